@@ -1,0 +1,3 @@
+#include "application/Application.h"
+
+START_JUCE_APPLICATION (tavrel::Application)

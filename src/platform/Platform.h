@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The one place where the application reaches the operating system beyond audio: the update
+// check's text fetch, file dialogs, the asynchronous alert, the browser, the file manager,
+// quitting and today's local date. Tests install their own implementation with
+// Platform::setCurrent, so no test opens a dialog, a browser or the network.
+
+namespace tavrel
+{
+
+/** A calendar date in local time; dayOfYear counts from 0 (1 January). */
+struct LocalDate
+{
+    int year = 1900;
+    int dayOfYear = 0;
+};
+
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    /** GET of a short text; empty on any failure. Never blocks for longer than its time-outs. */
+    virtual juce::String fetchText (const juce::URL& url) = 0;
+
+    /** Modal dialogs; each returns a default-constructed File when the user cancels. */
+    virtual juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFolder,
+                                            const juce::String& patterns) = 0;
+    virtual juce::File browseForDirectory (const juce::String& title, const juce::File& initialFolder) = 0;
+    virtual juce::File browseForFileToSave (const juce::String& title, const juce::File& initialFile,
+                                            const juce::String& patterns, bool warnAboutOverwriting) = 0;
+
+    virtual void showAlertAsync (const juce::String& title, const juce::String& message) = 0;
+    virtual void openWebPage (const juce::URL& url) = 0;
+    virtual void revealFile (const juce::File& file) = 0;
+    virtual void quit() = 0;
+    virtual LocalDate today() = 0;
+
+    /** The implementation in use: the system's unless a test installed another. */
+    static Platform& current();
+
+    /** Installs an implementation (not owned); nullptr restores the system's. */
+    static void setCurrent (Platform* replacement);
+};
+
+/** The real implementation, on JUCE. */
+class SystemPlatform final : public Platform
+{
+public:
+    /** fetchTimeoutMs bounds both the connection and a stalled transfer (below 100 bytes/s). */
+    explicit SystemPlatform (int fetchTimeoutMs = 5000) : fetchTimeoutMs (fetchTimeoutMs) {}
+
+    /** A version text is a few bytes; anything longer than this is cut. */
+    static constexpr int maximumFetchBytes = 4096;
+
+    juce::String fetchText (const juce::URL& url) override;
+    juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFolder,
+                                    const juce::String& patterns) override;
+    juce::File browseForDirectory (const juce::String& title, const juce::File& initialFolder) override;
+    juce::File browseForFileToSave (const juce::String& title, const juce::File& initialFile,
+                                    const juce::String& patterns, bool warnAboutOverwriting) override;
+    void showAlertAsync (const juce::String& title, const juce::String& message) override;
+    void openWebPage (const juce::URL& url) override;
+    void revealFile (const juce::File& file) override;
+    void quit() override;
+    LocalDate today() override;
+
+private:
+    const int fetchTimeoutMs;
+};
+
+} // namespace tavrel

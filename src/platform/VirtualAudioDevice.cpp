@@ -1,0 +1,256 @@
+#include "platform/VirtualAudioDevice.h"
+
+#include <chrono>
+#include <thread>
+
+namespace tavrel
+{
+
+//==============================================================================
+class VirtualAudioDevice::PacingThread final : public juce::Thread
+{
+public:
+    explicit PacingThread (VirtualAudioDevice& d) : juce::Thread ("Virtual Audio Output"), device (d) {}
+
+    void run() override
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto blockDuration = std::chrono::duration<double> (device.outputBuffer.getNumSamples()
+                                                                  / device.sampleRate);
+        auto due = Clock::now();
+
+        while (! threadShouldExit())
+        {
+            const auto now = Clock::now();
+
+            if (due > now)
+            {
+                const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds> (due - now).count();
+
+                // wait() can be woken by stop(); the last millisecond is slept precisely.
+                if (waitMs > 1)
+                    wait ((int) waitMs - 1);
+                else
+                    std::this_thread::sleep_until (due);
+
+                continue;
+            }
+
+            // After a long stall (a debugger, a loaded machine) keep pace from now on instead of
+            // delivering a burst of late blocks.
+            if (now - due > std::chrono::seconds (1))
+                due = now;
+
+            device.renderBlock();
+            due += std::chrono::duration_cast<Clock::duration> (blockDuration);
+        }
+    }
+
+private:
+    VirtualAudioDevice& device;
+};
+
+//==============================================================================
+VirtualAudioDevice::VirtualAudioDevice (const juce::String& deviceName, const VirtualAudioOptions& o)
+    : juce::AudioIODevice (deviceName, VirtualAudioDeviceType::typeName), options (o)
+{
+}
+
+VirtualAudioDevice::~VirtualAudioDevice()
+{
+    close();
+}
+
+juce::StringArray VirtualAudioDevice::getOutputChannelNames() { return { "Left", "Right" }; }
+juce::StringArray VirtualAudioDevice::getInputChannelNames() { return {}; }
+
+juce::Array<double> VirtualAudioDevice::getAvailableSampleRates()
+{
+    return { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+}
+
+juce::Array<int> VirtualAudioDevice::getAvailableBufferSizes() { return { options.blockSize }; }
+int VirtualAudioDevice::getDefaultBufferSize() { return options.blockSize; }
+
+juce::String VirtualAudioDevice::open (const juce::BigInteger&, const juce::BigInteger& outputChannels,
+                                       double requestedRate, int)
+{
+    close();
+
+    if (options.failToOpen)
+    {
+        lastError = "The virtual output device could not be opened";
+        return lastError;
+    }
+
+    sampleRate = getAvailableSampleRates().contains (requestedRate) ? requestedRate : options.defaultSampleRate;
+    activeOutputs = outputChannels;
+    activeOutputs.setRange (numOutputChannels, activeOutputs.getHighestBit() + 1, false);
+    outputBuffer.setSize (numOutputChannels, options.blockSize);
+    outputBuffer.clear();
+    blocksRendered = 0;
+    lastError.clear();
+    opened = true;
+    return {};
+}
+
+void VirtualAudioDevice::close()
+{
+    stop();
+    opened = false;
+}
+
+bool VirtualAudioDevice::isOpen() { return opened; }
+
+void VirtualAudioDevice::start (juce::AudioIODeviceCallback* newCallback)
+{
+    if (! opened || newCallback == nullptr)
+        return;
+
+    stop();
+    newCallback->audioDeviceAboutToStart (this);
+
+    {
+        const juce::ScopedLock sl (callbackLock);
+        callback = newCallback;
+    }
+
+    if (options.paced)
+    {
+        pacingThread = std::make_unique<PacingThread> (*this);
+        pacingThread->startThread (juce::Thread::Priority::highest);
+    }
+}
+
+void VirtualAudioDevice::stop()
+{
+    if (pacingThread != nullptr)
+    {
+        // Ask the thread to end and wait for it: stopThread's time-out would kill it by force.
+        pacingThread->signalThreadShouldExit();
+        pacingThread->notify();
+        pacingThread->waitForThreadToExit (-1);
+        pacingThread.reset();
+    }
+
+    juce::AudioIODeviceCallback* oldCallback = nullptr;
+
+    {
+        const juce::ScopedLock sl (callbackLock);
+        std::swap (oldCallback, callback);
+    }
+
+    if (oldCallback != nullptr)
+        oldCallback->audioDeviceStopped();
+}
+
+bool VirtualAudioDevice::isPlaying()
+{
+    const juce::ScopedLock sl (callbackLock);
+    return callback != nullptr;
+}
+
+juce::String VirtualAudioDevice::getLastError() { return lastError; }
+int VirtualAudioDevice::getCurrentBufferSizeSamples() { return options.blockSize; }
+double VirtualAudioDevice::getCurrentSampleRate() { return sampleRate; }
+int VirtualAudioDevice::getCurrentBitDepth() { return 32; }
+juce::BigInteger VirtualAudioDevice::getActiveOutputChannels() const { return activeOutputs; }
+juce::BigInteger VirtualAudioDevice::getActiveInputChannels() const { return {}; }
+int VirtualAudioDevice::getOutputLatencyInSamples() { return options.blockSize; }
+int VirtualAudioDevice::getInputLatencyInSamples() { return 0; }
+
+void VirtualAudioDevice::renderBlocks (int numBlocks)
+{
+    for (int i = 0; i < numBlocks; ++i)
+        renderBlock();
+}
+
+void VirtualAudioDevice::renderBlock()
+{
+    const juce::ScopedLock sl (callbackLock);
+
+    if (callback == nullptr)
+        return;
+
+    outputBuffer.clear();
+    callback->audioDeviceIOCallbackWithContext (nullptr, 0, outputBuffer.getArrayOfWritePointers(),
+                                                outputBuffer.getNumChannels(), outputBuffer.getNumSamples(), {});
+    ++blocksRendered;
+}
+
+//==============================================================================
+VirtualAudioDeviceType::VirtualAudioDeviceType (const VirtualAudioOptions& o)
+    : juce::AudioIODeviceType (typeName), options (o)
+{
+}
+
+juce::StringArray VirtualAudioDeviceType::getDeviceNames (bool wantInputNames) const
+{
+    return wantInputNames ? juce::StringArray() : juce::StringArray (deviceName);
+}
+
+int VirtualAudioDeviceType::getDefaultDeviceIndex (bool forInput) const { return forInput ? -1 : 0; }
+
+int VirtualAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const
+{
+    return (! asInput && dynamic_cast<VirtualAudioDevice*> (device) != nullptr) ? 0 : -1;
+}
+
+juce::AudioIODevice* VirtualAudioDeviceType::createDevice (const juce::String& outputDeviceName,
+                                                           const juce::String& inputDeviceName)
+{
+    if (inputDeviceName.isNotEmpty() || (outputDeviceName.isNotEmpty() && outputDeviceName != deviceName))
+        return nullptr;
+
+    return new VirtualAudioDevice (deviceName, options);
+}
+
+VirtualAudioOptions& VirtualAudioDeviceType::defaultOptions()
+{
+    static VirtualAudioOptions options;
+    return options;
+}
+
+//==============================================================================
+namespace
+{
+    bool hasVirtualType (juce::AudioDeviceManager& deviceManager)
+    {
+        for (auto* type : deviceManager.getAvailableDeviceTypes())
+            if (type->getTypeName() == VirtualAudioDeviceType::typeName)
+                return true;
+
+        return false;
+    }
+}
+
+juce::String openDefaultOutputDevice (juce::AudioDeviceManager& deviceManager,
+                                      int numInputChannels, int numOutputChannels)
+{
+    // getAvailableDeviceTypes() creates the platform's types first, so a real device is preferred.
+    if (! hasVirtualType (deviceManager))
+        deviceManager.addAudioDeviceType (std::make_unique<VirtualAudioDeviceType>());
+
+    auto error = deviceManager.initialise (numInputChannels, numOutputChannels, nullptr, true);
+
+    // With no sound card initialise() reports no error but opens nothing: look at the device.
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        return error;
+
+    deviceManager.setCurrentAudioDeviceType (VirtualAudioDeviceType::typeName, true);
+
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        return {};
+
+    return error.isNotEmpty() ? error : juce::String ("No audio output device could be opened");
+}
+
+juce::String openVirtualOutputDeviceOnly (juce::AudioDeviceManager& deviceManager,
+                                          const VirtualAudioOptions& options, int numOutputChannels)
+{
+    // A type added to a fresh manager keeps it from creating (and scanning) the platform's types.
+    deviceManager.addAudioDeviceType (std::make_unique<VirtualAudioDeviceType> (options));
+    return deviceManager.initialise (0, numOutputChannels, nullptr, false);
+}
+
+} // namespace tavrel

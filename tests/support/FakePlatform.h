@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <vector>
+
+namespace tavrel::test
+{
+
+/** Stands in for the operating system while it exists: records what the application asked
+    for and answers from its fields. Installed on construction, removed on destruction. */
+class FakePlatform final : public Platform
+{
+public:
+    FakePlatform() { Platform::setCurrent (this); }
+    ~FakePlatform() override { Platform::setCurrent (nullptr); }
+
+    juce::String fetchText (const juce::URL& url) override
+    {
+        fetchedUrls.push_back (url.toString (true));
+        return fetchReplies.empty() ? juce::String() : fetchReplies[juce::jmin (fetchedUrls.size(), fetchReplies.size()) - 1];
+    }
+
+    juce::File browseForFileToOpen (const juce::String&, const juce::File& folder, const juce::String&) override
+    {
+        lastDialogFolder = folder;
+        return fileToOpen;
+    }
+
+    juce::File browseForDirectory (const juce::String&, const juce::File& folder) override
+    {
+        lastDialogFolder = folder;
+        return directoryToChoose;
+    }
+
+    juce::File browseForFileToSave (const juce::String&, const juce::File& initial, const juce::String&, bool) override
+    {
+        lastDialogFolder = initial;
+        return fileToSave;
+    }
+
+    void showAlertAsync (const juce::String& title, const juce::String& message) override { alerts.push_back (title + ": " + message); }
+    void openWebPage (const juce::URL& url) override { openedPages.push_back (url.toString (true)); }
+    void revealFile (const juce::File& file) override { revealedFiles.push_back (file); }
+    void quit() override { ++quitRequests; }
+    LocalDate today() override { return date; }
+
+    LocalDate date { 2026, 347 };
+    std::vector<juce::String> fetchReplies; // the n-th fetch gets the n-th reply (the last one repeats)
+    juce::File fileToOpen, directoryToChoose, fileToSave, lastDialogFolder;
+
+    std::vector<juce::String> fetchedUrls, alerts, openedPages;
+    std::vector<juce::File> revealedFiles;
+    int quitRequests = 0;
+};
+
+} // namespace tavrel::test
