@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace tavrel
@@ -38,7 +39,8 @@ TEST_P (BallisticsHold, HoldsForTheNextWholeNumberOfStepsThenFalls)
 
 INSTANTIATE_TEST_SUITE_P (Ballistics, BallisticsHold,
                           testing::Values (HoldCase { 0.0, 0 }, HoldCase { 1.0, 1 }, HoldCase { 88.0, 88 },
-                                           HoldCase { 88.2, 89 }, HoldCase { 0.5, 1 }));
+                                           HoldCase { 88.2, 89 }, HoldCase { 0.5, 1 }),
+                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 TEST (Ballistics, RiseMovesByTheAttackFractionAndFallByTheReleaseFraction)
 {
@@ -111,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P (DecibelRules, GainToDecibels,
                                            GainCase { 2.0, 20.0 * std::log10 (2.0) },
                                            GainCase { 0.00001, -100.0 }, GainCase { 0.000001, -100.0 },
                                            GainCase { 0.0000100001, 20.0 * std::log10 (0.0000100001) },
-                                           GainCase { std::nan (""), -100.0 }));
+                                           GainCase { std::nan (""), -100.0 }),
+                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 struct DecibelCase
 {
@@ -132,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P (DecibelRules, DecibelsToGain,
                           testing::Values (DecibelCase { -100.0, 0.0 }, DecibelCase { -140.0, 0.0 },
                                            DecibelCase { -99.9, std::pow (10.0, -99.9 * 0.05) },
                                            DecibelCase { 0.0, 1.0 }, DecibelCase { -6.0, std::pow (10.0, -0.3) },
-                                           DecibelCase { 12.0, std::pow (10.0, 0.6) }));
+                                           DecibelCase { 12.0, std::pow (10.0, 0.6) }),
+                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 TEST (DecibelRules, ExactValuesAtTheEdges)
 {
