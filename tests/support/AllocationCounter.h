@@ -3,8 +3,9 @@
 namespace tavrel::test
 {
 
-/** Counts heap allocations (operator new of any form) made on the calling thread while it
-    exists. Use around a steady-state block to show it does not allocate. */
+/** Counts heap allocations made on the calling thread while it exists: operator new of any
+    form and, outside sanitizer builds, the malloc family (which JUCE's buffers use). Use
+    around a steady-state block to show it does not allocate. */
 class AllocationCounter
 {
 public:
