@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tavrel with its tests and runs every test under Xvfb.
+# Installs what is missing, builds Tavrel with its tests and runs every test under Xvfb;
+# then builds the tests again under ThreadSanitizer and runs the concurrency tests there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -7,6 +8,12 @@ bash "$root/scripts/install-dependencies.sh"
 bash "$root/scripts/build.sh" "$root/build" -DTAVREL_BUILD_TESTS=ON -DTAVREL_BUILD_BENCHMARKS=ON
 
 # -noreset keeps atoms alive between X clients (the end-to-end test relies on it).
-cd "$root/build"
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
+
+(cd "$root/build" && xvfb ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
+
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true CCACHE_SLOPPINESS=time_macros
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DTAVREL_THREAD_SANITIZER=ON \
+      -DTAVREL_BUILD_TESTS=ON -DTAVREL_BUILD_BENCHMARKS=OFF > /dev/null
+cmake --build "$root/build-tsan" --parallel "$(nproc)" --target tavrel_tests
+(cd "$root/build-tsan" && xvfb ctest --output-on-failure --timeout 900)

@@ -1,0 +1,101 @@
+#include "jobs/OfflineBlockLoop.h"
+#include "processing/RealtimeChainRunner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+// The whole real-time chain with its meters and the loudness meter, and the offline block loop
+// that both jobs use. Times are per second of stereo audio; "realTime" is how many seconds of
+// audio one second of this (single) thread processes.
+
+namespace
+{
+
+tavrel::ProcessingParameters everyStageOn()
+{
+    tavrel::ProcessingParameters p;
+    p.compressorMode = tavrel::CompressorMedium;
+    p.highPassMode = tavrel::FilterOn;
+    p.parametricMode[0] = p.parametricMode[1] = tavrel::FilterOn;
+    p.masterVolume = 6.0;
+    p.subBassGain = 3.0;
+    p.stereoWidth = 4.0;
+    p.limiterMode = tavrel::LimiterDual;
+    return p;
+}
+
+void fillProgramme (juce::AudioBuffer<float>& audio)
+{
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (c, i, (float) (0.8 * std::sin (0.0571 * i + c) * std::sin (0.00031 * i)));
+}
+
+} // namespace
+
+static void BM_RealtimeChainOneSecondStereo (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    constexpr int blockSize = 512;
+    const int numSamples = (int) rate;
+
+    juce::AudioBuffer<float> source (2, numSamples);
+    fillProgramme (source);
+    tavrel::RealtimeChainRunner runner;
+    runner.prepare (everyStageOn(), rate, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start + blockSize <= numSamples; start += blockSize)
+        {
+            runner.renderBlock (juce::AudioSourceChannelInfo (block), [&] (const juce::AudioSourceChannelInfo& b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    b.buffer->copyFrom (c, 0, source, c, start, blockSize);
+            }, tavrel::MemoryA, tavrel::CompressorMedium);
+        }
+
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    state.counters["realTime"] = benchmark::Counter (1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK (BM_RealtimeChainOneSecondStereo)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
+
+// The analysis job's work: read a 48 kHz WAV of 30 s, run the chain and the loudness meter.
+static void BM_OfflineLoopWithLoudness48k (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int seconds = 30;
+    const auto file = juce::File::createTempFile (".wav");
+
+    {
+        juce::AudioBuffer<float> audio (2, (int) rate * seconds);
+        fillProgramme (audio);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    tavrel::ProcessingChain chain;
+    tavrel::LoudnessMeter meter;
+    std::atomic<bool> cancel { false };
+    std::atomic<double> progress { 0.0 };
+
+    for (auto _ : state)
+    {
+        chain.prepare (everyStageOn(), rate, tavrel::OfflineBlockLoop::blockSize);
+        meter.initialize (tavrel::OfflineBlockLoop::blockSize, rate);
+        auto reader = tavrel::OfflineBlockLoop::openSource (file);
+        tavrel::OfflineBlockLoop::run (*reader, chain,
+                                       { tavrel::MemoryA, tavrel::CompressorMedium, tavrel::OfflineBlockLoop::Remainder::processedAsBlock },
+                                       cancel, progress, [&] (const juce::AudioSourceChannelInfo& block) { meter.calculate (block); });
+        benchmark::DoNotOptimize (meter.integratedLoudness.load());
+    }
+
+    state.counters["realTime"] = benchmark::Counter ((double) seconds, benchmark::Counter::kIsIterationInvariantRate);
+    file.deleteFile();
+}
+BENCHMARK (BM_OfflineLoopWithLoudness48k)->Unit (benchmark::kMillisecond)->Iterations (3);
