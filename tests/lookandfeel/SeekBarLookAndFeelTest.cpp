@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P (LookAndFeel, SeekBarDrawing,
                                            SeekBarCase { "Full", 0, 0, 301, 20, 1.0, 9, 301 },
                                            SeekBarCase { "HalfIsTruncated", 0, 0, 301, 20, 0.5, 9, 150 },
                                            SeekBarCase { "NearlyFullIsTruncated", 0, 0, 301, 20, 0.999, 9, 300 },
-                                           SeekBarCase { "OddHeightRoundsUp", 0, 0, 301, 21, 0.5, 9, 150 },
+                                           SeekBarCase { "OddHeightTruncates", 0, 0, 301, 21, 0.5, 9, 150 },
                                            SeekBarCase { "TrackAreaYIsIgnored", 0, 6, 301, 20, 0.5, 9, 150 },
                                            SeekBarCase { "StartsAtTheTrackAreaX", 11, 0, 100, 22, 0.25, 10, 25 }),
                           [] (const auto& info) { return std::string (info.param.name); });
