@@ -18,6 +18,8 @@
 // longer than the prepared size is split only over its first maximumBlockSize samples and
 // recombine leaves the rest of it silent (a chain runner should hand over blocks no longer
 // than prepared). At most two channels are split; further channels are recombined silent.
+// recombine writes only the block's own region of its buffer, so a runner can hand over a long
+// device block piece by piece.
 
 namespace tavrel
 {

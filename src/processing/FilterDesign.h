@@ -15,6 +15,8 @@
 // The callers keep and show the values the user set; only the designed filter is limited.
 // At rates up to 192 kHz the limits touch no value the main window produces, except a
 // parametric band frequency between 0.49 and 0.5 of the rate, which is designed at 0.49.
+// A device running above 200 kHz raises the floor above 20 Hz (38.4 Hz at 384 kHz): there a
+// 20 Hz high-pass or sub-bass filter is designed at the floor, since lower would not be stable.
 //
 // Message thread only: the makers compute, the filters take the result under their own lock.
 

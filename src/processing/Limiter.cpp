@@ -220,11 +220,12 @@ void Limiter::applySoftStage (int channel, float* samples, int numSamples, const
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const double x = (double) samples[i] * settings.inputGain;
-        envelope.update (std::abs (x));
+        // The input gain's result is a block sample (single precision) before the soft stage.
+        const float x = (float) ((double) samples[i] * settings.inputGain);
+        envelope.update (std::abs ((double) x));
         const double g = softStageGain (envelope.value, settings);
 
-        samples[i] = (float) (x * g);
+        samples[i] = (float) ((double) x * g);
         gains[i] = g;
     }
 }

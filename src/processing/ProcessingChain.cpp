@@ -3,6 +3,8 @@
 #include "processing/Ballistics.h"
 #include "processing/FilterDesign.h"
 
+#include <cmath>
+
 namespace tavrel
 {
 
@@ -37,10 +39,28 @@ void ProcessingChain::prepare (const ProcessingParameters& p, double rate, int m
     preparedBlockSize = maximumBlockSize;
 }
 
+void ProcessingChain::replaceNonFiniteSamples (const juce::AudioSourceChannelInfo& block) noexcept
+{
+    // One NaN or infinity (a damaged float file) would otherwise stick in the compressor's and
+    // the limiter's level followers until the next preparation, and NaN passes the final clamp.
+    // Such a sample carries no level, so it becomes silence.
+    const int numChannels = juce::jmin (maxChannels, block.buffer->getNumChannels());
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* samples = block.buffer->getWritePointer (c, block.startSample);
+
+        for (int i = 0; i < block.numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
 void ProcessingChain::process (const juce::AudioSourceChannelInfo& block, CompressorMode compressorMode) noexcept
 {
     jassert (block.numSamples <= preparedBlockSize);
 
+    replaceNonFiniteSamples (block);
     crossoverFilter.processBuffer (block);
 
     if (compressorMode != CompressorOff)

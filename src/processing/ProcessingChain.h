@@ -37,7 +37,8 @@ public:
 
     /** Runs the chain in place on the first one or two channels of a block of at most the
         prepared size: crossover, compressor (skipped when Off), band gains, recombination,
-        high-pass and both peak bands, sub-bass filter, stereo width, limiter. */
+        high-pass and both peak bands, sub-bass filter, stereo width, limiter. Samples that are
+        NaN or infinite enter the chain as silence. */
     void process (const juce::AudioSourceChannelInfo& block, CompressorMode compressorMode) noexcept;
 
     /** The linear gain of a band-gain knob: computed in single precision, 0 at -100 dB. */
@@ -57,6 +58,8 @@ public:
     Limiter limiter;
 
 private:
+    static void replaceNonFiniteSamples (const juce::AudioSourceChannelInfo& block) noexcept;
+
     int preparedBlockSize = 0;
     double sampleRate = 0.0;
 

@@ -14,7 +14,9 @@
 // meters; the audio thread calls renderBlock(). The guard is a mutex that the audio thread
 // only ever tries: a block that finds it taken, or that arrives before the first
 // preparation, goes out as silence and leaves the meters alone. The message thread can hold
-// the guard across a whole track load (from the transport's new source to the prepared chain).
+// the guard across a whole track load (from the transport's new source to the prepared chain);
+// stop the transport before taking it: AudioTransportSource::stop() waits for the audio thread
+// to render a stopped block, which it cannot do while the guard is held.
 // Everything else the two threads share is atomic: the meter values below, the clip
 // indicators, the loudness readouts and reset request, and the stages' parameters.
 //

@@ -456,3 +456,51 @@ TEST (RealtimeChainRunner, SteadyStateBlocksDoNotAllocate)
 
 } // namespace
 } // namespace tavrel
+
+namespace tavrel
+{
+namespace
+{
+
+TEST (ProcessingChain, NonFiniteSamplesEnterAsSilenceAndLeaveNoTrace)
+{
+    // One NaN or infinity must not stick in the compressor's or limiter's level followers.
+    auto parameters = busyParameters();
+    parameters.limiterMode = LimiterSoft;
+    ProcessingChain clean, damaged;
+    clean.prepare (parameters, rate, blockSize);
+    damaged.prepare (parameters, rate, blockSize);
+
+    const auto tone = test::makeSine (440.0, rate, 40 * blockSize, 0.5);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+        for (int c = 0; c < 2; ++c)
+        {
+            a.copyFrom (c, 0, tone.data() + block * blockSize, blockSize);
+            b.copyFrom (c, 0, tone.data() + block * blockSize, blockSize);
+        }
+
+        if (block == 10)
+        {
+            a.setSample (0, 100, 0.0f);
+            a.setSample (1, 200, 0.0f);
+            b.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+            b.setSample (1, 200, std::numeric_limits<float>::infinity());
+        }
+
+        clean.process (juce::AudioSourceChannelInfo (a), CompressorMedium);
+        damaged.process (juce::AudioSourceChannelInfo (b), CompressorMedium);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "block " << block;
+    }
+
+    EXPECT_TRUE (std::isfinite (damaged.limiter.getSoftEnvelope (0).value));
+    EXPECT_TRUE (std::isfinite (damaged.multibandCompressor.getEnvelope (1, 0).value));
+}
+
+} // namespace
+} // namespace tavrel
