@@ -400,6 +400,16 @@ TEST (RealtimeChainRunner, LongBlocksAreProcessedInPreparedSizePieces)
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ (longBlock.getSample (c, i), expected.getSample (c, i)) << c << "/" << i;
 
+    // A device that announced a block size of 0: the chain is prepared for 1-sample pieces.
+    RealtimeChainRunner zero;
+    zero.prepare (parameters, rate, 0);
+    juce::AudioBuffer<float> deviceBlock (2, 64);
+    FixtureSource sourceC;
+    zero.renderBlock (juce::AudioSourceChannelInfo (deviceBlock), sourceC, MemoryA, CompressorLow);
+    EXPECT_EQ (zero.getChain().getMaximumBlockSize(), 1);
+    EXPECT_TRUE (std::isfinite (deviceBlock.getMagnitude (0, 64)));
+    EXPECT_GT (deviceBlock.getMagnitude (0, 64), 0.0f);
+
     // An empty block touches nothing.
     juce::AudioBuffer<float> empty (2, 0);
     const double before = whole.peakMeterValue[0].load();
