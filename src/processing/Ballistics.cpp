@@ -35,4 +35,9 @@ double decibelsToGain (double decibels) noexcept
     return decibels > -100.0 ? std::pow (10.0, decibels * 0.05) : 0.0;
 }
 
+double parameterToGain (double decibels) noexcept
+{
+    return (double) decibelsToGain ((float) decibels);
+}
+
 } // namespace tavrel

@@ -52,4 +52,8 @@ double gainToDecibels (double gain) noexcept;
 float decibelsToGain (float decibels) noexcept;
 double decibelsToGain (double decibels) noexcept;
 
+/** A decibel parameter (a knob or typed value) as a linear gain: the value is rounded to single
+    precision and converted there, as everywhere in the chain. */
+double parameterToGain (double decibels) noexcept;
+
 } // namespace tavrel

@@ -17,12 +17,6 @@ namespace
 
     constexpr auto relaxed = std::memory_order_relaxed;
 
-    // Decibel parameters are converted in single precision, as everywhere in the chain.
-    double parameterToGain (double decibels) noexcept
-    {
-        return (double) decibelsToGain ((float) decibels);
-    }
-
     // Largest magnitude among the eight upsampled values of one base-rate sample (0 at least).
     double truePeakOf (const float* upsampled) noexcept
     {

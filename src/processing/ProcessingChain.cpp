@@ -8,11 +8,6 @@
 namespace tavrel
 {
 
-double ProcessingChain::bandGain (double knobDb) noexcept
-{
-    return (double) decibelsToGain ((float) knobDb);
-}
-
 void ProcessingChain::prepare (const ProcessingParameters& p, double rate, int maximumBlockSize)
 {
     maximumBlockSize = juce::jmax (1, maximumBlockSize);
@@ -23,7 +18,7 @@ void ProcessingChain::prepare (const ProcessingParameters& p, double rate, int m
     multibandCompressor.prepareToPlay (p.compressorMode, p.compressorAttack, p.compressorRelease, rate);
 
     for (int band = 0; band < GraphicEqualizer::numBands; ++band)
-        graphicEqualizer.setGain (band, bandGain (p.graphicEqualizerGain[band]));
+        graphicEqualizer.setGain (band, parameterToGain (p.graphicEqualizerGain[band]));
 
     parametricEqualizer.prepareToPlay (p.highPassMode, p.highPassFrequency, p.parametricMode, p.parametricGain,
                                        p.parametricFrequency, p.parametricQ, rate);

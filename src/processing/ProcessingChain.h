@@ -41,9 +41,6 @@ public:
         NaN or infinite enter the chain as silence. */
     void process (const juce::AudioSourceChannelInfo& block, CompressorMode compressorMode) noexcept;
 
-    /** The linear gain of a band-gain knob: computed in single precision, 0 at -100 dB. */
-    static double bandGain (double knobDb) noexcept;
-
     bool isPrepared() const noexcept { return preparedBlockSize > 0; }
     int getMaximumBlockSize() const noexcept { return preparedBlockSize; }
     double getSampleRate() const noexcept { return sampleRate; }

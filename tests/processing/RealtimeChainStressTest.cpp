@@ -139,7 +139,7 @@ void moveAControl (RealtimeChainRunner& runner, SharedControls& controls, std::m
             chain.limiter.hardStageOn = (random() % 2) == 0;
             break;
         case 3:
-            chain.graphicEqualizer.setGain ((int) (random() % 4), ProcessingChain::bandGain (pick (-6, 6)));
+            chain.graphicEqualizer.setGain ((int) (random() % 4), parameterToGain (pick (-6, 6)));
             chain.sideGain = sideGainForWidth (pick (-9, 9), chain.widthDivisor);
             break;
         case 4:
