@@ -156,20 +156,19 @@ void RealtimeChainRunner::updateChannelMeters (const juce::AudioSourceChannelInf
     const bool present = c < buffer.getNumChannels();
     const bool silent = ! present || buffer.hasBeenCleared();
 
-    const float magnitude = silent ? 0.0f : buffer.getMagnitude (c, block.startSample, block.numSamples);
+    // One scan gives both the magnitude (as AudioBuffer::getMagnitude takes it) and the clip test.
+    const auto range = silent ? juce::Range<float>()
+                              : juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c, block.startSample),
+                                                                            block.numSamples);
+    const float magnitude = juce::jmax (-range.getStart(), range.getEnd());
     const float rms = silent ? 0.0f : buffer.getRMSLevel (c, block.startSample, block.numSamples);
     const double peak = gainToDecibels (magnitude);
     const double rmsLevel = gainToDecibels (rms);
     relaxedStore (peakDb[c], peak);
     relaxedStore (rmsDb[c], rmsLevel);
 
-    if (! silent)
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c, block.startSample),
-                                                                         block.numSamples);
-        if (range.getStart() == -1.0f || range.getEnd() == 1.0f)
-            clipIndicator[c].store (true, std::memory_order_relaxed);
-    }
+    if (range.getStart() == -1.0f || range.getEnd() == 1.0f)
+        clipIndicator[c].store (true, std::memory_order_relaxed);
 
     peakHoldMeter[c].update (peak);
     peakMeter[c].update (peak);
