@@ -1,6 +1,7 @@
 #include "jobs/OfflineBlockLoop.h"
 #include "processing/RealtimeChainRunner.h"
 #include "support/SignalHelpers.h"
+#include "support/TrackFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@ namespace
 /** A WAV track in a temporary file (32-bit float, so samples survive exactly). */
 juce::File writeTrack (int numChannels, int length, double rate = 44100.0)
 {
-    auto file = juce::File::createTempFile (".wav");
     juce::AudioBuffer<float> samples (numChannels, length);
 
     for (int c = 0; c < numChannels; ++c)
@@ -23,10 +23,7 @@ juce::File writeTrack (int numChannels, int length, double rate = 44100.0)
         samples.copyFrom (c, 0, noise.data(), length);
     }
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        new juce::FileOutputStream (file), rate, (unsigned) numChannels, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (samples, 0, length);
-    return file;
+    return test::writeFloatWav (samples, rate);
 }
 
 struct LoopCase
