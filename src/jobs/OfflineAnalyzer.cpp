@@ -67,9 +67,10 @@ void OfflineAnalyzer::setUpLabel (juce::Label& label)
 void OfflineAnalyzer::start (const ProcessingParameters& parameters, const juce::File& track, double trackSampleRate,
                              AudioProcessingMemory activeMemory, CompressorMode compressorMode)
 {
-    // startThread does nothing while a cancelled run is still finishing its block, and the
-    // copy must not be prepared under its feet.
-    waitUntilEnded (*this);
+    // startThread does nothing while an earlier run is still finishing its block, and the copy
+    // must not be prepared under its feet. A run still going is superseded: asked to stop, it
+    // ends after its current block, so this never waits for a whole track.
+    stopAndWait();
 
     analysis.prepare (parameters, track, trackSampleRate, activeMemory, compressorMode);
     job.resetForNewRun();

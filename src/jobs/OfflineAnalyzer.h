@@ -34,8 +34,9 @@ public:
     OfflineAnalyzer();
     ~OfflineAnalyzer() override;
 
-    /** Message thread: the launch. Waits until a previous run has ended, prepares the copy at
-        the track's own rate, shows the overlay in its running state and starts the thread. */
+    /** Message thread: the launch. Stops a previous run (it ends after its current block) and
+        waits until it has ended, prepares the copy at the track's own rate, shows the overlay
+        in its running state and starts the thread. */
     void start (const ProcessingParameters& parameters, const juce::File& track, double trackSampleRate,
                 AudioProcessingMemory activeMemory, CompressorMode compressorMode);
 

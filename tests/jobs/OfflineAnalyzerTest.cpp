@@ -214,7 +214,7 @@ TEST_F (OfflineAnalyzerScreen, AtHalfProgressTheArcIsTheRightHalfOfTheCircle)
 //==============================================================================
 TEST_F (OfflineAnalyzerThreads, ALaunchShowsTheRunAndEndsWithTheResults)
 {
-    const TemporaryTrack track (silence (3 * 44100), 44100.0);
+    const TemporaryTrack track (silence (44100), 44100.0);
     start (track.file(), 44100.0, test::everyStageOn());
 
     EXPECT_TRUE (analyzer.isVisible());
@@ -236,7 +236,7 @@ TEST_F (OfflineAnalyzerThreads, ALaunchShowsTheRunAndEndsWithTheResults)
 TEST_F (OfflineAnalyzerThreads, CancelHidesAtOnceAndARestartMeasuresFromTheBeginning)
 {
     const auto p = test::everyStageOn();
-    const TemporaryTrack track (stereoNoise (5.0, 44100.0), 44100.0);
+    const TemporaryTrack track (stereoNoise (2.0, 44100.0), 44100.0);
     start (track.file(), 44100.0, p);
 
     button().onClick();
@@ -252,9 +252,20 @@ TEST_F (OfflineAnalyzerThreads, CancelHidesAtOnceAndARestartMeasuresFromTheBegin
     EXPECT_EQ (messageLabel().getText(), referenceResultText (p, track.file(), 44100.0, MemoryA));
 }
 
+TEST_F (OfflineAnalyzerThreads, ALaunchDuringARunSupersedesIt)
+{
+    const auto p = test::everyStageOn();
+    const TemporaryTrack track (stereoNoise (2.0, 44100.0), 44100.0);
+    start (track.file(), 44100.0, p);
+    start (track.file(), 44100.0, p);
+
+    ASSERT_TRUE (waitForTheEndScreen());
+    EXPECT_EQ (messageLabel().getText(), referenceResultText (p, track.file(), 44100.0, MemoryA));
+}
+
 TEST_F (OfflineAnalyzerThreads, ACancelledRunEndsThroughItsOwnCancelPath)
 {
-    const TemporaryTrack track (stereoNoise (5.0, 44100.0), 44100.0);
+    const TemporaryTrack track (stereoNoise (2.0, 44100.0), 44100.0);
     start (track.file(), 44100.0, test::everyStageOn());
 
     analyzer.stopAndWait();
@@ -270,7 +281,7 @@ TEST_F (OfflineAnalyzerThreads, ACancelledRunEndsThroughItsOwnCancelPath)
 
 TEST (OfflineAnalyzerThreadsOwner, DestroyingTheAnalyzerMidRunWaitsForItsThread)
 {
-    const TemporaryTrack track (stereoNoise (5.0, 44100.0), 44100.0);
+    const TemporaryTrack track (stereoNoise (2.0, 44100.0), 44100.0);
     auto analyzer = std::make_unique<OfflineAnalyzer>();
     analyzer->start (test::everyStageOn(), track.file(), 44100.0, MemoryA, CompressorMedium);
     test::runMessageLoopFor (20);
@@ -283,7 +294,7 @@ TEST_F (OfflineAnalyzerThreads, AChangeAfterTheLaunchNeverReachesTheRunningJob)
 {
     auto p = test::everyStageOn();
     const auto launched = p;
-    const TemporaryTrack track (stereoNoise (5.0, 44100.0), 44100.0);
+    const TemporaryTrack track (stereoNoise (2.0, 44100.0), 44100.0);
     start (track.file(), 44100.0, p);
 
     // What the main window does with its own set while the job runs.

@@ -142,6 +142,22 @@ TEST (OfflineBlockLoop, ACancelRequestEndsTheLoopAfterTheCurrentBlock)
     file.deleteFile();
 }
 
+TEST (OfflineBlockLoop, ABlockTheDecoderCannotDeliverEndsTheLoop)
+{
+    test::FailingReader reader (44100.0, 10 * 1024, 3 * 1024 + 1);
+    ProcessingChain chain;
+    chain.prepare ({}, 44100.0, OfflineBlockLoop::blockSize);
+    std::atomic<bool> cancel { false };
+    std::atomic<double> progress { 0.0 };
+    int blocks = 0;
+
+    const auto result = OfflineBlockLoop::run (reader, chain, { MemoryA, CompressorOff, OfflineBlockLoop::Remainder::dropped },
+                                               cancel, progress, [&] (const auto&) { ++blocks; });
+
+    EXPECT_EQ (result, OfflineBlockLoop::Result::failed);
+    EXPECT_EQ (blocks, 3);
+}
+
 TEST (OfflineBlockLoop, AnUnreadableSourceOpensNothing)
 {
     EXPECT_EQ (OfflineBlockLoop::openSource (juce::File ("/nonexistent/track.wav")), nullptr);
