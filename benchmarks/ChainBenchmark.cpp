@@ -1,3 +1,4 @@
+#include "BenchmarkParameters.h"
 #include "jobs/OfflineBlockLoop.h"
 #include "processing/RealtimeChainRunner.h"
 
@@ -11,19 +12,6 @@
 
 namespace
 {
-
-tavrel::ProcessingParameters everyStageOn()
-{
-    tavrel::ProcessingParameters p;
-    p.compressorMode = tavrel::CompressorMedium;
-    p.highPassMode = tavrel::FilterOn;
-    p.parametricMode[0] = p.parametricMode[1] = tavrel::FilterOn;
-    p.masterVolume = 6.0;
-    p.subBassGain = 3.0;
-    p.stereoWidth = 4.0;
-    p.limiterMode = tavrel::LimiterDual;
-    return p;
-}
 
 void fillProgramme (juce::AudioBuffer<float>& audio)
 {
@@ -43,7 +31,7 @@ static void BM_RealtimeChainOneSecondStereo (benchmark::State& state)
     juce::AudioBuffer<float> source (2, numSamples);
     fillProgramme (source);
     tavrel::RealtimeChainRunner runner;
-    runner.prepare (everyStageOn(), rate, blockSize);
+    runner.prepare (tavrel::benchmarks::everyStageOn(), rate, blockSize);
     juce::AudioBuffer<float> block (2, blockSize);
 
     for (auto _ : state)
@@ -86,7 +74,7 @@ static void BM_OfflineLoopWithLoudness48k (benchmark::State& state)
 
     for (auto _ : state)
     {
-        chain.prepare (everyStageOn(), rate, tavrel::OfflineBlockLoop::blockSize);
+        chain.prepare (tavrel::benchmarks::everyStageOn(), rate, tavrel::OfflineBlockLoop::blockSize);
         meter.initialize (tavrel::OfflineBlockLoop::blockSize, rate);
         auto reader = tavrel::OfflineBlockLoop::openSource (file);
         tavrel::OfflineBlockLoop::run (*reader, chain,

@@ -14,7 +14,8 @@
 // export writes whole blocks only.
 //
 // Runs on the job's thread; never waits for the message thread. Progress is published before
-// each block; a cancel request is honoured after the block that is running when it arrives.
+// each block; a cancel request is honoured after the block that is running when it arrives; a
+// block the decoder cannot deliver ends the loop.
 
 namespace tavrel
 {
@@ -33,7 +34,8 @@ public:
     enum class Result
     {
         completed,
-        cancelled
+        cancelled,
+        failed // the decoder could not deliver a block
     };
 
     /** The chain settings a job was prepared with. */
@@ -68,7 +70,11 @@ public:
         for (juce::int64 i = 0; i < numBlocks; ++i)
         {
             const int numSamples = i < wholeBlocks ? blockSize : remainder;
-            reader.read (&work, 0, numSamples, i * blockSize, true, true);
+            // A decoder that gives up part-way would leave the rest of the track as whatever
+            // the buffer held: stop rather than process made-up audio.
+            if (! reader.read (&work, 0, numSamples, i * blockSize, true, true))
+                return Result::failed;
+
             progressPercent.store (progressBeforeBlock (i, length));
 
             const juce::AudioSourceChannelInfo block (&work, 0, numSamples);

@@ -1,6 +1,7 @@
 #include "jobs/OfflineBlockLoop.h"
 #include "processing/RealtimeChainRunner.h"
 #include "support/SignalHelpers.h"
+#include "support/TrackFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@ namespace
 /** A WAV track in a temporary file (32-bit float, so samples survive exactly). */
 juce::File writeTrack (int numChannels, int length, double rate = 44100.0)
 {
-    auto file = juce::File::createTempFile (".wav");
     juce::AudioBuffer<float> samples (numChannels, length);
 
     for (int c = 0; c < numChannels; ++c)
@@ -23,10 +23,7 @@ juce::File writeTrack (int numChannels, int length, double rate = 44100.0)
         samples.copyFrom (c, 0, noise.data(), length);
     }
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        new juce::FileOutputStream (file), rate, (unsigned) numChannels, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (samples, 0, length);
-    return file;
+    return test::writeFloatWav (samples, rate);
 }
 
 struct LoopCase
@@ -143,6 +140,22 @@ TEST (OfflineBlockLoop, ACancelRequestEndsTheLoopAfterTheCurrentBlock)
     EXPECT_EQ (result, OfflineBlockLoop::Result::cancelled);
     EXPECT_EQ (blocks, 3);
     file.deleteFile();
+}
+
+TEST (OfflineBlockLoop, ABlockTheDecoderCannotDeliverEndsTheLoop)
+{
+    test::FailingReader reader (44100.0, 10 * 1024, 3 * 1024 + 1);
+    ProcessingChain chain;
+    chain.prepare ({}, 44100.0, OfflineBlockLoop::blockSize);
+    std::atomic<bool> cancel { false };
+    std::atomic<double> progress { 0.0 };
+    int blocks = 0;
+
+    const auto result = OfflineBlockLoop::run (reader, chain, { MemoryA, CompressorOff, OfflineBlockLoop::Remainder::dropped },
+                                               cancel, progress, [&] (const auto&) { ++blocks; });
+
+    EXPECT_EQ (result, OfflineBlockLoop::Result::failed);
+    EXPECT_EQ (blocks, 3);
 }
 
 TEST (OfflineBlockLoop, AnUnreadableSourceOpensNothing)
