@@ -136,7 +136,8 @@ constexpr const char* childTrackVariable = "TAVREL_EXPORT_CHILD_TRACK";
 constexpr const char* childTargetVariable = "TAVREL_EXPORT_CHILD_TARGET";
 constexpr const char* childFormatVariable = "TAVREL_EXPORT_CHILD_FORMAT";
 
-TEST (ExportUnderAFileSizeLimit, ChildRun)
+// Disabled: it runs only in the child, which asks for it by name.
+TEST (ExportUnderAFileSizeLimit, DISABLED_ChildRun)
 {
     const char* trackPath = std::getenv (childTrackVariable);
     const char* targetPath = std::getenv (childTargetVariable);
@@ -164,7 +165,7 @@ TEST_F (ExportEndings, AWriteFailureKeepsTheOldTarget)
         ASSERT_TRUE (child.start (juce::StringArray {
             "bash", "-c",
             juce::String ("trap '' XFSZ; ulimit -f 64; export ") + childTrackVariable + "=\"$1\" " + childTargetVariable
-                + "=\"$2\" " + childFormatVariable + "=\"$3\"; exec \"$0\" --gtest_filter=ExportUnderAFileSizeLimit.ChildRun",
+                + "=\"$2\" " + childFormatVariable + "=\"$3\"; exec \"$0\" --gtest_also_run_disabled_tests --gtest_filter=ExportUnderAFileSizeLimit.DISABLED_ChildRun",
             self.getFullPathName(), longTrack.getFullPathName(), target.getFullPathName(), juce::String ((int) format) }));
 
         const auto output = child.readAllProcessOutput();

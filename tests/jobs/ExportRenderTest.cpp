@@ -158,36 +158,38 @@ struct RateCase
     double from, to;
 };
 
-class ExportResampling : public testing::TestWithParam<RateCase>
+std::string rateCaseName (const testing::TestParamInfo<RateCase>& info)
 {
-protected:
-    /** Exports a tone of amplitude 0.5 through the bypass slot as 32-bit float WAV. */
-    test::ReadBack exportTone (double frequency, double seconds)
-    {
-        const auto& c = GetParam();
-        const auto folder = test::exportFolder();
-        const int length = (int) (seconds * c.from);
-        juce::AudioBuffer<float> tone (1, length);
-        test::load (tone, 0, test::makeSine (frequency, c.from, length, amplitude), 0, length);
-        const auto track = test::writeTrack (folder.getChildFile ("tone.wav"), tone, c.from);
-        const auto target = folder.getChildFile ("out.wav");
+    return std::to_string ((int) info.param.from) + "To" + std::to_string ((int) info.param.to);
+}
 
-        const auto outcome = test::exportTrack (test::sourceFor (track, c.from), settingsFor (target, ExportWav, c.to, 32));
-        EXPECT_EQ (outcome.kind, JobOutcome::Kind::completed) << outcome.reason;
-        return test::readBack (target);
-    }
+constexpr double toneAmplitude = 0.5;
 
-    // The onset and end of a tone are clicks that ring through the filters: measured only
-    // between them.
-    static constexpr int edgeSamples = 600;
-    static constexpr double amplitude = 0.5;
-};
+// The onset and end of a tone are clicks that ring through the filters: measured only between.
+constexpr int edgeSamples = 600;
+
+/** Exports a tone of amplitude 0.5 through the bypass slot as 32-bit float WAV. */
+test::ReadBack exportTone (const RateCase& rates, double frequency, double seconds)
+{
+    const auto folder = test::exportFolder();
+    const int length = (int) (seconds * rates.from);
+    juce::AudioBuffer<float> tone (1, length);
+    test::load (tone, 0, test::makeSine (frequency, rates.from, length, toneAmplitude), 0, length);
+    const auto track = test::writeTrack (folder.getChildFile ("tone.wav"), tone, rates.from);
+    const auto target = folder.getChildFile ("out.wav");
+
+    const auto outcome = test::exportTrack (test::sourceFor (track, rates.from), settingsFor (target, ExportWav, rates.to, 32));
+    EXPECT_EQ (outcome.kind, JobOutcome::Kind::completed) << outcome.reason;
+    return test::readBack (target);
+}
+
+class ExportResampling : public testing::TestWithParam<RateCase> {};
 
 TEST_P (ExportResampling, KeepsLengthAlignmentAndLevelWithoutJumpsAtBlockEdges)
 {
     const auto& c = GetParam();
     const double seconds = 1.3;
-    const auto file = exportTone (997.0, seconds);
+    const auto file = exportTone (c, 997.0, seconds);
     const auto expectedLength = std::llround (std::floor (seconds * c.from) * c.to / c.from);
     EXPECT_NEAR ((double) file.length, (double) expectedLength, 2.0);
 
@@ -197,30 +199,29 @@ TEST_P (ExportResampling, KeepsLengthAlignmentAndLevelWithoutJumpsAtBlockEdges)
     double worstResidual = 0.0;
 
     for (int n = edgeSamples; n < end; ++n)
-        worstResidual = std::max (worstResidual, std::abs (file.samples.getSample (0, n) - idealTone (amplitude, 997.0, c.to, n)));
+        worstResidual = std::max (worstResidual, std::abs (file.samples.getSample (0, n) - idealTone (toneAmplitude, 997.0, c.to, n)));
 
-    EXPECT_LE (20.0 * std::log10 (worstResidual / amplitude), -60.0);
+    EXPECT_LE (20.0 * std::log10 (worstResidual / toneAmplitude), -60.0);
 
-    const double levelDb = test::toneGainDb (file.samples.getReadPointer (0, edgeSamples), end - edgeSamples, 997.0, c.to, amplitude);
+    const double levelDb = test::toneGainDb (file.samples.getReadPointer (0, edgeSamples), end - edgeSamples, 997.0, c.to, toneAmplitude);
     EXPECT_NEAR (levelDb, 0.0, 0.1);
 }
 
-TEST_P (ExportResampling, TonesThatWouldFoldBackAreRemovedBeforeDownsampling)
+INSTANTIATE_TEST_SUITE_P (Export, ExportResampling, testing::Values (
+    RateCase { 44100.0, 48000.0 }, RateCase { 48000.0, 44100.0 }, RateCase { 96000.0, 44100.0 },
+    RateCase { 44100.0, 192000.0 }, RateCase { 192000.0, 48000.0 }), rateCaseName);
+
+class ExportAntiAliasing : public testing::TestWithParam<RateCase> {};
+
+TEST_P (ExportAntiAliasing, TonesThatWouldFoldBackAreRemovedBeforeDownsampling)
 {
     const auto& c = GetParam();
-
-    if (c.to >= c.from)
-        GTEST_SKIP() << "upsampling folds nothing back";
 
     // From 0.55 of the new rate up to the old Nyquist frequency.
     for (const double share : { 0.0, 0.25, 0.6, 0.98 })
     {
         const double frequency = 0.55 * c.to + share * (0.5 * c.from - 0.55 * c.to);
-
-        if (frequency >= 0.5 * c.from)
-            continue;
-
-        const auto file = exportTone (frequency, 0.4);
+        const auto file = exportTone (c, frequency, 0.4);
         const int end = (int) file.length - edgeSamples;
         double energy = 0.0;
 
@@ -228,14 +229,12 @@ TEST_P (ExportResampling, TonesThatWouldFoldBackAreRemovedBeforeDownsampling)
             energy += juce::square ((double) file.samples.getSample (0, n));
 
         const double toneEquivalent = std::sqrt (2.0 * energy / (end - edgeSamples));
-        EXPECT_LE (20.0 * std::log10 (toneEquivalent / amplitude), -90.0) << frequency << " Hz";
+        EXPECT_LE (20.0 * std::log10 (toneEquivalent / toneAmplitude), -90.0) << frequency << " Hz";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Export, ExportResampling, testing::Values (
-    RateCase { 44100.0, 48000.0 }, RateCase { 48000.0, 44100.0 }, RateCase { 96000.0, 44100.0 },
-    RateCase { 44100.0, 192000.0 }, RateCase { 192000.0, 48000.0 }),
-    [] (const auto& info) { return std::to_string ((int) info.param.from) + "To" + std::to_string ((int) info.param.to); });
+INSTANTIATE_TEST_SUITE_P (Export, ExportAntiAliasing, testing::Values (
+    RateCase { 96000.0, 44100.0 }, RateCase { 88200.0, 44100.0 }, RateCase { 192000.0, 48000.0 }), rateCaseName);
 
 //==============================================================================
 // The limiter inside the export.
