@@ -5,6 +5,8 @@
 #include "jobs/OfflineBlockLoop.h"
 #include "platform/Platform.h"
 
+#include <limits>
+
 namespace tavrel
 {
 
@@ -186,25 +188,30 @@ void ExportTrack::buildChildren()
 
 namespace
 {
-    struct Placement
-    {
-        juce::Component* child;
-        int x, y, width, height; // x from the dialog's centre
-        int screens;
-    };
+    constexpr int centredX = std::numeric_limits<int>::min(); // x of a child in the middle of the row
 }
 
-void ExportTrack::resized()
+struct ExportTrack::Placement
 {
-    const int cx = getWidth() / 2;
-    const Placement placements[] = {
+    juce::Component* child;
+    int x, y, width, height; // x from the dialog's centre, or centredX
+    int screens;
+};
+
+std::vector<ExportTrack::Placement> ExportTrack::placements()
+{
+    // On the completion screen Back leads a row of three; alone on the failure screen it sits
+    // in the middle, as Cancel does on the progress screen.
+    const int backX = screen == Screen::failure ? centredX : -133;
+
+    return {
         { &titleLabel, -150, 140, 300, 22, onSettings },
         { &fileNameLabel, -250, 195, 100, 22, onSettings },
         { &fileNameEditor, -140, 195, 310, 22, onSettings },
         { &exportPathLabel, -350, 225, 200, 22, onSettings },
         { &folderLabel, -144, 225, 450, 22, onSettings },
         { &setPathButton, -140, 255, 75, 22, onSettings },
-        { &useDefaultButton, -60, 255, 75, 22, onSettings },
+        { &useDefaultButton, -60, 255, 75, 22, onSettings }, // and only away from the Documents folder
         { &formatLabel, -250, 300, 100, 22, onSettings },
         { &formatBox, -140, 300, 110, 22, onSettings },
         { &sampleRateLabel, -250, 330, 100, 22, onSettings },
@@ -213,42 +220,31 @@ void ExportTrack::resized()
         { &bitDepthBox, 60, 330, 110, 22, onSettings },
         { &exportButton, -88, 390, 85, 22, onSettings },
         { &settingsCloseButton, 3, 390, 85, 22, onSettings },
+        { &cancelButton, centredX, 360, 85, 22, onProgress },
+        { &backButton, backX, 360, 85, 22, onCompletion | onFailure },
         { &viewFileButton, -41, 360, 85, 22, onCompletion },
         { &completionCloseButton, 51, 360, 85, 22, onCompletion },
         { &warningLabel, -300, 430, 600, 60, onSettings },
         { &statusTitleLabel, -250, 160, 500, 100, onProgress | onCompletion | onFailure },
         { &statusDetailLabel, -450, 235, 900, 100, onProgress | onCompletion | onFailure },
     };
+}
 
-    for (const auto& p : placements)
-        p.child->setBounds (cx + p.x, p.y, p.width, p.height);
+void ExportTrack::resized()
+{
+    const int cx = getWidth() / 2;
 
-    // The progress screen's Cancel, and Back when it is a failure's only button, sit in the
-    // middle; on the completion screen Back leads the row of three.
-    const int centredX = (getWidth() - 85) / 2;
-    cancelButton.setBounds (centredX, 360, 85, 22);
-    backButton.setBounds (screen == Screen::failure ? centredX : cx - 133, 360, 85, 22);
+    for (const auto& p : placements())
+        p.child->setBounds (p.x == centredX ? (getWidth() - p.width) / 2 : cx + p.x, p.y, p.width, p.height);
 }
 
 void ExportTrack::showScreen (Screen newScreen)
 {
     screen = newScreen;
-    const int bit = screenBit (newScreen);
-    const std::pair<juce::Component*, int> shownOn[] = {
-        { &titleLabel, onSettings }, { &fileNameLabel, onSettings }, { &fileNameEditor, onSettings },
-        { &exportPathLabel, onSettings }, { &folderLabel, onSettings }, { &setPathButton, onSettings },
-        { &formatLabel, onSettings }, { &formatBox, onSettings }, { &sampleRateLabel, onSettings },
-        { &sampleRateBox, onSettings }, { &bitDepthLabel, onSettings }, { &bitDepthBox, onSettings },
-        { &exportButton, onSettings }, { &settingsCloseButton, onSettings }, { &warningLabel, onSettings },
-        { &cancelButton, onProgress }, { &backButton, onCompletion | onFailure }, { &viewFileButton, onCompletion },
-        { &completionCloseButton, onCompletion },
-        { &statusTitleLabel, onProgress | onCompletion | onFailure }, { &statusDetailLabel, onProgress | onCompletion | onFailure },
-    };
 
-    for (const auto& [child, screens] : shownOn)
-        child->setVisible ((screens & bit) != 0);
+    for (const auto& p : placements())
+        p.child->setVisible ((p.screens & screenBit (newScreen)) != 0 && (p.child != &useDefaultButton || useDefaultWanted));
 
-    useDefaultButton.setVisible (newScreen == Screen::settings && useDefaultWanted);
     resized();
 }
 

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // The export dialog and the export job in one object: an overlay of the main window with a
 // settings screen (file name, folder, format, rate, bit depth), a progress screen and an
 // outcome screen (completion, or the reason of a failure), and "Export Track Thread", which
@@ -81,7 +83,10 @@ public:
 private:
     void timerCallback() override;
 
+    struct Placement;
+
     void buildChildren();
+    std::vector<Placement> placements();
     void showScreen (Screen newScreen);
     void showOutcome (const JobOutcome& outcome);
     void showProgress();

@@ -324,6 +324,25 @@ TEST_F (ExportDialog, SetPathAndUseDefaultChangeTheFolderAndTheSettings)
 //==============================================================================
 // Drawing
 
+TEST_F (ExportDialog, OwnsTheLookAndFeelsOfItsControlsAndDestroysThemLast)
+{
+    // Members are destroyed in the reverse order of their declaration, which is also the order
+    // of their addresses: a look-and-feel placed before a control outlives it.
+    ExportTrack dialog;
+    const auto* start = reinterpret_cast<const char*> (&dialog);
+    const auto* end = start + sizeof (ExportTrack);
+
+    for (const auto* id : { "fileNameEditor", "setPathButton", "useDefaultButton", "formatBox", "sampleRateBox", "bitDepthBox",
+                            "exportButton", "settingsCloseButton", "cancelButton", "backButton", "viewFileButton",
+                            "completionCloseButton" })
+    {
+        auto& control = *dialog.findChildWithID (id);
+        const auto* lookAndFeel = reinterpret_cast<const char*> (&control.getLookAndFeel());
+        EXPECT_TRUE (lookAndFeel >= start && lookAndFeel < end) << id << " draws with a look-and-feel the dialog does not own";
+        EXPECT_LT (lookAndFeel, reinterpret_cast<const char*> (&control)) << id;
+    }
+}
+
 TEST_F (ExportDialog, DrawsEachScreenOverTheDimmedWindow)
 {
     ExportTrack dialog;
