@@ -1,4 +1,4 @@
-#include "BenchmarkParameters.h"
+#include "BenchmarkSupport.h"
 #include "jobs/TrackAnalysis.h"
 
 #include <benchmark/benchmark.h>
@@ -101,7 +101,7 @@ double analyse (tavrel::TrackAnalysis& analysis, const juce::File& file, bool fl
     if (! flushToZero)
         juce::FloatVectorOperations::disableDenormalisedNumberSupport (false);
 
-    const auto p = tavrel::benchmarks::everyStageOn();
+    const auto p = tavrel::bench::everyStageOn();
     analysis.prepare (p, file, rate, activeMemory, p.compressorMode);
     tavrel::JobRun job;
     job.resetForNewRun();

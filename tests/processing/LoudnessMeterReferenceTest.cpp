@@ -5,6 +5,7 @@
 #include "processing/LoudnessMeter.h"
 #include "support/Libebur128Reference.h"
 #include "support/LoudnessSignals.h"
+#include "support/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -176,25 +177,11 @@ public:
         return lowPassed (whiteNoise (seconds, amplitude), bandwidth);
     }
 
-    // Noise falling at about 3 dB an octave (Kellet's economy pink filter).
+    // Noise falling at about 3 dB an octave.
     juce::AudioBuffer<float> pinkNoise (double seconds, float amplitude)
     {
         auto signal = whiteNoise (seconds, amplitude);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            double b0 = 0.0, b1 = 0.0, b2 = 0.0;
-            auto* x = signal.getWritePointer (c);
-
-            for (int i = 0; i < signal.getNumSamples(); ++i)
-            {
-                b0 = 0.99765 * b0 + x[i] * 0.0990460;
-                b1 = 0.96300 * b1 + x[i] * 0.2965164;
-                b2 = 0.57000 * b2 + x[i] * 1.0526913;
-                x[i] = (float) ((b0 + b1 + b2 + x[i] * 0.1848) * 0.25);
-            }
-        }
-
+        test::pinkFilter (signal);
         return signal;
     }
 
@@ -218,17 +205,7 @@ public:
 
     juce::AudioBuffer<float> lowPassed (juce::AudioBuffer<float> signal, double frequency) const
     {
-        for (int c = 0; c < signal.getNumChannels(); ++c)
-        {
-            for (int stage = 0; stage < 4; ++stage)
-            {
-                juce::IIRFilter filter;
-                filter.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, frequency, 0.7071));
-                filter.processSamples (signal.getWritePointer (c), signal.getNumSamples());
-            }
-        }
-
-        return signal;
+        return test::lowPassed (std::move (signal), rate, frequency);
     }
 
 private:
