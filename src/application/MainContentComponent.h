@@ -78,6 +78,7 @@ public:
     //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void mouseMove (const juce::MouseEvent& e) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
@@ -109,6 +110,7 @@ public:
     int getDeviceBlockSize() const noexcept { return deviceBlockSize; }
     double getTrackLengthSeconds() const noexcept { return trackLengthSeconds; }
     const MeterPixels& getMeterPixels() const noexcept { return meterPixels; }
+    juce::Point<int> getMousePosition() const noexcept { return mousePosition; }
 
     /** The time label's text for a transport position: minutes (not wrapped after an hour),
         seconds and milliseconds, "mm:ss:mmm". */
@@ -234,8 +236,10 @@ private:
     juce::String deviceName;
     int deviceBlockSize = 0;
 
-    // Meter pixel values of the last tick (the runner holds the meter values themselves).
+    // Meter pixel values of the last tick (the runner holds the meter values themselves);
+    // until the first tick there are none, and no level bars are drawn.
     MeterPixels meterPixels;
+    bool meterPixelsComputed = false;
 
     // Audio files and the transport. Declared in this order so the transport goes before the
     // reader source it reads, and the reader source before the format that made its reader.

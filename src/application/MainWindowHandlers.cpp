@@ -26,6 +26,13 @@ bool MainContentComponent::isKnob (const juce::Slider* slider) const noexcept
     return false;
 }
 
+void MainContentComponent::mouseMove (const juce::MouseEvent& e)
+{
+    // Moves over the component's own area and over every control that has it as mouse
+    // listener arrive here; the help line looks up what lies under the last position.
+    mousePosition = e.getEventRelativeTo (getTopLevelComponent()).getPosition();
+}
+
 void MainContentComponent::seekBarDragStarted()
 {
     seekBarDragging = true; // the timer leaves the bar alone until the drag ends

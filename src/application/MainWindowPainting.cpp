@@ -154,8 +154,9 @@ void MainContentComponent::paintMeters (juce::Graphics& g) const
         g.setColour (colour (clipped ? CLIPPING_INDICATOR_COLOUR : panelColour));
         g.fillRect (clipArea (c));
 
-        // The very first paint shows the columns without their bars.
-        if (hasPainted)
+        // The very first paint shows the columns without their bars (and so does any paint
+        // before the timer has read the meters once).
+        if (hasPainted && meterPixelsComputed)
         {
             g.setColour (colour (METER_PEAK_COLOUR));
             g.fillRect (x, zeroDbY + p.peak[c], levelColumnWidth, p.rms[c] - p.peak[c]);

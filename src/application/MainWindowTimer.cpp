@@ -101,6 +101,7 @@ void MainContentComponent::updateMeters()
     const auto now = MeterPixels::fromMeters (chainRunner, softThresholdSlider.getValue(), hardCeilingSlider.getValue());
     repaintMeters (now, meterPixels);
     meterPixels = now;
+    meterPixelsComputed = true;
 }
 
 void MainContentComponent::repaintMeters (const MeterPixels& now, const MeterPixels& before)
