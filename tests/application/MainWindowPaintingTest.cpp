@@ -203,12 +203,12 @@ TEST_F (PaintingTest, LevelColumnsForKnownLevels)
     const double inf = std::numeric_limits<double>::infinity();
 
     const LevelCase cases[] = {
-        { "at rest", -100.0, -100.0, -100.0 },
+        { "at-rest", -100.0, -100.0, -100.0 },
         { "music", -3.0, -10.0, -20.0 },
-        { "full scale", 0.0, 0.0, -3.0 },
-        { "above full scale", 2.0, 1.0, -1.0 },
-        { "not a number", nan, nan, nan },
-        { "minus infinity", -inf, -inf, -inf },
+        { "full-scale", 0.0, 0.0, -3.0 },
+        { "above-full-scale", 2.0, 1.0, -1.0 },
+        { "not-a-number", nan, nan, nan },
+        { "minus-infinity", -inf, -inf, -inf },
         { "quiet", -45.2, -48.9, -60.0 },
     };
 
