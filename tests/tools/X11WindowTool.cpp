@@ -87,17 +87,25 @@ namespace
         XSync (display, False);
     }
 
-    /** The window's pixels as 8-bit RGB rows; empty when it cannot be read. */
-    std::vector<unsigned char> grab (Display* display, Window window, int& width, int& height)
+    /** An area of the window as 8-bit RGB rows (the whole window when width is 0); empty when
+        it cannot be read. */
+    std::vector<unsigned char> grab (Display* display, Window window, int x, int y, int& width, int& height)
     {
         XWindowAttributes attributes;
 
         if (! XGetWindowAttributes (display, window, &attributes))
             return {};
 
-        width = attributes.width;
-        height = attributes.height;
-        XImage* image = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+        if (width == 0)
+        {
+            width = attributes.width;
+            height = attributes.height;
+        }
+
+        if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > attributes.width || y + height > attributes.height)
+            return {};
+
+        XImage* image = XGetImage (display, window, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
 
         if (image == nullptr)
             return {};
@@ -117,12 +125,12 @@ namespace
 
         std::vector<unsigned char> rgb ((size_t) (width * height * 3));
 
-        for (int y = 0; y < height; ++y)
+        for (int row = 0; row < height; ++row)
         {
-            for (int x = 0; x < width; ++x)
+            for (int column = 0; column < width; ++column)
             {
-                const unsigned long pixel = XGetPixel (image, x, y);
-                auto* out = &rgb[(size_t) ((y * width + x) * 3)];
+                const unsigned long pixel = XGetPixel (image, column, row);
+                auto* out = &rgb[(size_t) ((row * width + column) * 3)];
                 out[0] = channel (pixel, image->red_mask);
                 out[1] = channel (pixel, image->green_mask);
                 out[2] = channel (pixel, image->blue_mask);
@@ -189,14 +197,9 @@ namespace
 
     bool pixelIs (Display* display, Window window, int x, int y, unsigned long rgb)
     {
-        int width = 0, height = 0;
-        const auto pixels = grab (display, window, width, height);
-
-        if (pixels.empty() || x < 0 || y < 0 || x >= width || y >= height)
-            return false;
-
-        const auto* p = &pixels[(size_t) ((y * width + x) * 3)];
-        return p[0] == ((rgb >> 16) & 0xff) && p[1] == ((rgb >> 8) & 0xff) && p[2] == (rgb & 0xff);
+        int width = 1, height = 1;
+        const auto p = grab (display, window, x, y, width, height);
+        return ! p.empty() && p[0] == ((rgb >> 16) & 0xff) && p[1] == ((rgb >> 8) & 0xff) && p[2] == (rgb & 0xff);
     }
 
     template <typename Condition>
@@ -270,7 +273,7 @@ int main (int argc, char** argv)
         if (Window window = findWindow (display, DefaultRootWindow (display), argv[2]))
         {
             int width = 0, height = 0;
-            const auto pixels = grab (display, window, width, height);
+            const auto pixels = grab (display, window, 0, 0, width, height);
             status = (! pixels.empty() && writePng (argv[3], pixels, width, height)) ? 0 : 1;
         }
     }
