@@ -142,16 +142,16 @@ private:
     void recordDeviceFacts();
 
     // Builders: one per kind of control.
-    struct ButtonSpec;
-    struct KnobSpec;
-    struct ValueLabelSpec;
-    struct ToggleSpec;
+    struct ButtonRow;
+    struct KnobRow;
+    struct ValueLabelRow;
+    struct ToggleRow;
     void addControl (juce::Component& control, const juce::String& id, bool listenToMouse);
-    void setUpButton (const ButtonSpec& spec);
-    void setUpKnob (const KnobSpec& spec);
-    void setUpValueLabel (const ValueLabelSpec& spec);
+    void setUpButton (const ButtonRow& row);
+    void setUpKnob (const KnobRow& row);
+    void setUpValueLabel (const ValueLabelRow& row);
     void setUpCaption (juce::Label& label, const juce::String& id, const juce::String& text, juce::Font font);
-    void setUpToggleRow (juce::TextButton* buttons, const ToggleSpec* specs, int numButtons, int litIndex, bool enabled);
+    void setUpToggleRow (juce::TextButton* buttons, const ToggleRow* rows, int numButtons, int litIndex, bool enabled);
 
     //==============================================================================
     // Painting (MainWindowPainting.cpp)

@@ -25,7 +25,7 @@ namespace
     const juce::String white = "FFFFFFFF";
 }
 
-struct MainContentComponent::ButtonSpec
+struct MainContentComponent::ButtonRow
 {
     juce::TextButton& button;
     juce::String id;
@@ -35,7 +35,7 @@ struct MainContentComponent::ButtonSpec
     bool enabled = true;
 };
 
-struct MainContentComponent::KnobSpec
+struct MainContentComponent::KnobRow
 {
     juce::Slider& knob;
     juce::String id;
@@ -47,7 +47,7 @@ struct MainContentComponent::KnobSpec
     std::function<void()> onValueChange;
 };
 
-struct MainContentComponent::ValueLabelSpec
+struct MainContentComponent::ValueLabelRow
 {
     juce::Label& label;
     juce::String id;
@@ -59,7 +59,7 @@ struct MainContentComponent::ValueLabelSpec
     std::function<void()> onTextChange;
 };
 
-struct MainContentComponent::ToggleSpec
+struct MainContentComponent::ToggleRow
 {
     juce::String id;
     juce::String text;
@@ -82,19 +82,19 @@ void MainContentComponent::addControl (juce::Component& control, const juce::Str
         control.addMouseListener (this, true);
 }
 
-void MainContentComponent::setUpButton (const ButtonSpec& spec)
+void MainContentComponent::setUpButton (const ButtonRow& row)
 {
-    addControl (spec.button, spec.id, true);
-    spec.button.setButtonText (spec.text);
-    spec.button.onClick = spec.onClick;
-    spec.button.setEnabled (spec.enabled);
-    spec.button.setLookAndFeel (&spec.look);
+    addControl (row.button, row.id, true);
+    row.button.setButtonText (row.text);
+    row.button.onClick = row.onClick;
+    row.button.setEnabled (row.enabled);
+    row.button.setLookAndFeel (&row.look);
 }
 
-void MainContentComponent::setUpKnob (const KnobSpec& spec)
+void MainContentComponent::setUpKnob (const KnobRow& row)
 {
-    auto& knob = spec.knob;
-    addControl (knob, spec.id, true);
+    auto& knob = row.knob;
+    addControl (knob, row.id, true);
     knob.setSliderStyle (juce::Slider::Rotary);
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 20);
     knob.setColour (juce::Slider::textBoxOutlineColourId, colour (transparent));
@@ -102,38 +102,38 @@ void MainContentComponent::setUpKnob (const KnobSpec& spec)
 
     // The start value is set before the listener is attached; its asynchronous notification
     // still reaches the listener once the message loop runs.
-    knob.setRange (spec.minimum, spec.maximum, spec.step);
-    knob.setValue (spec.start, juce::sendNotificationAsync);
+    knob.setRange (row.minimum, row.maximum, row.step);
+    knob.setValue (row.start, juce::sendNotificationAsync);
     knob.addListener (this);
-    knob.onValueChange = spec.onValueChange;
-    knob.setLookAndFeel (&spec.look);
-    knob.setColour (juce::Slider::textBoxHighlightColourId, highlight (spec.accent));
+    knob.onValueChange = row.onValueChange;
+    knob.setLookAndFeel (&row.look);
+    knob.setColour (juce::Slider::textBoxHighlightColourId, highlight (row.accent));
 
-    if (spec.valueArc)
+    if (row.valueArc)
     {
-        knob.setColour (juce::Slider::rotarySliderFillColourId, colour (spec.accent));
+        knob.setColour (juce::Slider::rotarySliderFillColourId, colour (row.accent));
         // -135 to +135 degrees from twelve o'clock, expressed with non-negative angles.
         knob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
     }
 
-    knob.setEnabled (spec.enabled);
+    knob.setEnabled (row.enabled);
 }
 
-void MainContentComponent::setUpValueLabel (const ValueLabelSpec& spec)
+void MainContentComponent::setUpValueLabel (const ValueLabelRow& row)
 {
-    auto& label = spec.label;
-    addControl (label, spec.id, true);
+    auto& label = row.label;
+    addControl (label, row.id, true);
     label.setJustificationType (juce::Justification::centred);
-    label.setFont (spec.font);
-    label.setColour (juce::Label::textColourId, colour (spec.textColour));
-    label.setEnabled (spec.enabled);
+    label.setFont (row.font);
+    label.setColour (juce::Label::textColourId, colour (row.textColour));
+    label.setEnabled (row.enabled);
 
     // One click opens the editor; an edit is kept when the editor loses focus.
     label.setEditable (true, false, false);
-    label.onTextChange = spec.onTextChange;
-    label.setColour (juce::Label::backgroundWhenEditingColourId, colour (spec.editingColour));
-    label.setColour (juce::Label::outlineWhenEditingColourId, colour (spec.editingColour));
-    label.setColour (juce::TextEditor::highlightColourId, highlight (spec.accent));
+    label.onTextChange = row.onTextChange;
+    label.setColour (juce::Label::backgroundWhenEditingColourId, colour (row.editingColour));
+    label.setColour (juce::Label::outlineWhenEditingColourId, colour (row.editingColour));
+    label.setColour (juce::TextEditor::highlightColourId, highlight (row.accent));
 }
 
 void MainContentComponent::setUpCaption (juce::Label& label, const juce::String& id, const juce::String& text, juce::Font font)
@@ -145,7 +145,7 @@ void MainContentComponent::setUpCaption (juce::Label& label, const juce::String&
     label.setColour (juce::Label::textColourId, colour (LABEL_COLOUR));
 }
 
-void MainContentComponent::setUpToggleRow (juce::TextButton* buttons, const ToggleSpec* specs, int numButtons,
+void MainContentComponent::setUpToggleRow (juce::TextButton* buttons, const ToggleRow* rows, int numButtons,
                                            int litIndex, bool enabled)
 {
     for (int i = 0; i < numButtons; ++i)
@@ -154,11 +154,11 @@ void MainContentComponent::setUpToggleRow (juce::TextButton* buttons, const Togg
                    : i == numButtons - 1 ? static_cast<juce::LookAndFeel&> (rightToggleButtonLook)
                                          : static_cast<juce::LookAndFeel&> (toggleButtonLook);
         auto& button = buttons[i];
-        setUpButton ({ button, specs[i].id, specs[i].text, look, specs[i].onClick, enabled });
+        setUpButton ({ button, rows[i].id, rows[i].text, look, rows[i].onClick, enabled });
         button.setColour (juce::TextButton::buttonColourId, colour (TOGGLE_BUTTON_OFF_BACKGROUND_COLOR));
         button.setColour (juce::TextButton::textColourOffId, colour (TOGGLE_BUTTON_OFF_TEXT_COLOR));
-        button.setColour (juce::TextButton::buttonOnColourId, colour (specs[i].onColour));
-        button.setColour (juce::TextButton::textColourOnId, colour (specs[i].onTextColour));
+        button.setColour (juce::TextButton::buttonOnColourId, colour (rows[i].onColour));
+        button.setColour (juce::TextButton::textColourOnId, colour (rows[i].onTextColour));
 
         // A row has exactly one lit button; only code changes it, never a click by itself.
         button.setToggleState (i == litIndex, juce::dontSendNotification);
@@ -170,15 +170,15 @@ void MainContentComponent::setUpToggleRow (juce::TextButton* buttons, const Togg
 
 void MainContentComponent::setUpMenuButtons()
 {
-    const ButtonSpec specs[] = {
+    const ButtonRow rows[] = {
         { loadTrackButton, "loadTrackButton", "Load Track", mainMenuButtonLook, [this] { loadTrackButtonClicked(); }, true },
         { exportTrackButton, "exportTrackButton", "Export Track", mainMenuButtonLook, [this] { exportTrackButtonClicked(); }, false },
         { analyzeButton, "analyzeButton", "Analyze", mainMenuButtonLook, [this] { offlineAnalyzerButtonClicked(); }, false },
         { settingsButton, "settingsButton", "Settings", mainMenuButtonLook, [this] { settingsButtonClicked(); }, true },
     };
 
-    for (const auto& spec : specs)
-        setUpButton (spec);
+    for (const auto& row : rows)
+        setUpButton (row);
 }
 
 void MainContentComponent::addOverlays()
@@ -202,14 +202,14 @@ void MainContentComponent::addOverlays()
 
 void MainContentComponent::setUpTransportAndStatus()
 {
-    const ButtonSpec transport[] = {
+    const ButtonRow transport[] = {
         { playButton, "playButton", {}, playLook, [this] { playButtonClicked(); }, false },
         { pauseButton, "pauseButton", {}, pauseLook, [this] { pauseButtonClicked(); }, false },
         { stopButton, "stopButton", {}, stopLook, [this] { stopButtonClicked(); }, false },
     };
 
-    for (const auto& spec : transport)
-        setUpButton (spec);
+    for (const auto& row : transport)
+        setUpButton (row);
 
     stopButton.setColour (juce::TextButton::buttonColourId, juce::Colours::grey);
 
@@ -241,7 +241,7 @@ void MainContentComponent::setUpTransportAndStatus()
 
 void MainContentComponent::setUpMemoryRow()
 {
-    const ButtonSpec editButtons[] = {
+    const ButtonRow editButtons[] = {
         { memoryLoadButton, "memoryLoadButton", "Load", memoryButtonLook, [this] { memoryLoadButtonClicked(); } },
         { memorySaveButton, "memorySaveButton", "Save", memoryButtonLook, [this] { memorySaveButtonClicked(); } },
         { memoryResetAllButton, "memoryResetAllButton", "Reset All", memoryButtonLook, [this] { memoryResetAllButtonClicked(); } },
@@ -250,8 +250,8 @@ void MainContentComponent::setUpMemoryRow()
         { memoryResetButton, "memoryResetButton", "Reset", memoryButtonLook, [this] { memoryResetButtonClicked(); } },
     };
 
-    for (const auto& spec : editButtons)
-        setUpButton (spec);
+    for (const auto& row : editButtons)
+        setUpButton (row);
 
     // One button per slot, so a slot and its button share an index. The Defaults and Clipboard
     // entries exist as children but get no text, no action and no bounds: they never show.
@@ -329,7 +329,7 @@ void MainContentComponent::setUpFilterControls()
 
 void MainContentComponent::setUpCompressorRows()
 {
-    const ToggleSpec modes[] = {
+    const ToggleRow modes[] = {
         { "compressorModeButtons[CompressorOff]", "Off", TOGGLE_BUTTON_ON_BACKGROUND_COLOR, TOGGLE_BUTTON_ON_TEXT_COLOR,
           [this] { compressorModeButtonClicked (CompressorOff); } },
         { "compressorModeButtons[CompressorLow]", "Low", LIGHT_BLUE_COLOUR, white, [this] { compressorModeButtonClicked (CompressorLow); } },
@@ -341,15 +341,15 @@ void MainContentComponent::setUpCompressorRows()
     // While the compressor is off its attack and release rows are disabled and neutral.
     const auto neutral = [] (const char* id, const char* text, std::function<void()> onClick)
     {
-        return ToggleSpec { id, text, TOGGLE_BUTTON_ON_BACKGROUND_COLOR, TOGGLE_BUTTON_ON_TEXT_COLOR, std::move (onClick) };
+        return ToggleRow { id, text, TOGGLE_BUTTON_ON_BACKGROUND_COLOR, TOGGLE_BUTTON_ON_TEXT_COLOR, std::move (onClick) };
     };
 
-    const ToggleSpec attacks[] = {
+    const ToggleRow attacks[] = {
         neutral ("compressorAttackButtons[AttackTight]", "Tight", [this] { compressorAttackButtonClicked (AttackTight); }),
         neutral ("compressorAttackButtons[AttackDefault]", "Default", [this] { compressorAttackButtonClicked (AttackDefault); }),
         neutral ("compressorAttackButtons[AttackTransparent]", "Transparent", [this] { compressorAttackButtonClicked (AttackTransparent); }),
     };
-    const ToggleSpec releases[] = {
+    const ToggleRow releases[] = {
         neutral ("compressorReleaseButtons[ReleaseFast]", "Fast", [this] { compressorReleaseButtonClicked (ReleaseFast); }),
         neutral ("compressorReleaseButtons[ReleaseDefault]", "Default", [this] { compressorReleaseButtonClicked (ReleaseDefault); }),
         neutral ("compressorReleaseButtons[ReleaseSlow]", "Slow", [this] { compressorReleaseButtonClicked (ReleaseSlow); }),
@@ -363,7 +363,7 @@ void MainContentComponent::setUpLimiterControls()
     setUpKnob ({ masterVolumeSlider, "masterVolumeSlider", -18.0, 18.0, 0.1, 0.0, giantSliderLook, RED_COLOUR, true, true, {} });
     setUpCaption (masterVolumeLabel, "masterVolumeLabel", "Master Volume", arial (15.0f));
 
-    const ToggleSpec modes[] = {
+    const ToggleRow modes[] = {
         { "limiterModeButtons[LimiterOff]", "Off", TOGGLE_BUTTON_ON_BACKGROUND_COLOR, TOGGLE_BUTTON_ON_TEXT_COLOR,
           [this] { limiterModeButtonClicked (LimiterOff); } },
         { "limiterModeButtons[LimiterSoft]", "Soft", LIGHT_PURPLE_COLOUR, white, [this] { limiterModeButtonClicked (LimiterSoft); } },
