@@ -110,6 +110,7 @@ public:
     int getDeviceBlockSize() const noexcept { return deviceBlockSize; }
     double getTrackLengthSeconds() const noexcept { return trackLengthSeconds; }
     const MeterPixels& getMeterPixels() const noexcept { return meterPixels; }
+    const juce::AudioFormatManager& getFormatManager() const noexcept { return formatManager; }
     juce::Point<int> getMousePosition() const noexcept { return mousePosition; }
 
     /** The time label's text for a transport position: minutes (not wrapped after an hour),
@@ -252,7 +253,10 @@ private:
     // The real-time chain with its meters, clip indicators and loudness meter.
     RealtimeChainRunner chainRunner;
 
-    // Overlays and jobs, each hidden until shown.
+    // Overlays and jobs, each hidden until shown, declared in this order: bypass veil, drop
+    // veil, export dialog, settings panel, agreement screen, new-version notice, start screen,
+    // analysis overlay (the ones not here yet take their places as they arrive). They go
+    // before the chain and the device manager.
     BypassScreen bypassScreen;
     FileDragScreen fileDragScreen;
 

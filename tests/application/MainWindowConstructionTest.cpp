@@ -377,6 +377,24 @@ TEST (MainWindowConstruction, StartsWithTheDeviceFactsAndMetersAtRest)
     EXPECT_EQ (runner.peakMeterValue[0].load(), -100.0);
 }
 
+TEST (MainWindowConstruction, StartUpLeavesTheFormatsRegisteredAndTheTimerRunning)
+{
+    test::FakePlatform platform;
+    MainContentComponent component;
+
+    EXPECT_TRUE (component.isTimerRunning());
+    EXPECT_EQ (component.getTimerInterval(), 16);
+
+    const auto& formats = component.getFormatManager();
+    juce::StringArray names;
+
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        names.add (formats.getKnownFormat (i)->getFormatName());
+
+    EXPECT_EQ (names.joinIntoString (", "), "WAV file, AIFF file, FLAC file, Ogg-Vorbis file, MP3 file");
+    EXPECT_EQ (formats.getDefaultFormat()->getFormatName(), "WAV file");
+}
+
 TEST (MainWindowConstruction, CurrentParametersAreTheActiveMembersWithTheKnobValues)
 {
     test::FakePlatform platform;
