@@ -246,7 +246,8 @@ private:
     // reader source it reads, and the reader source before the format that made its reader.
     juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
-    std::atomic<bool> hasReaderSource { false };
+    std::atomic<bool> hasReaderSource { false }; // the callback's view of readerSource: while false
+                                                 // it clears the block and touches nothing else
     juce::AudioTransportSource transportSource;
     std::atomic<TransportState> state { NoTrack };
 
