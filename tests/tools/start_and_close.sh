@@ -1,42 +1,50 @@
 #!/usr/bin/env bash
-# Starts the real application with a fresh HOME, waits for its window, checks the settings
-# file it wrote, closes the window the way a window manager does and expects exit status 0.
+# Starts the real application with a fresh HOME, waits for its window and its first painted
+# frame, checks the settings file it wrote, keeps a screenshot (under $TAVREL_TEST_IMAGES when
+# set), closes the window the way a window manager does and expects exit status 0.
 set -u
 app="$1"
 tool="$2"
 
-if [ -z "${DISPLAY:-}" ]; then
-    echo "needs an X display (run under xvfb-run -s -noreset)"
-    exit 1
-fi
+[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+
+. "$(dirname "$0")/x_display.sh"
 
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    release_display
+    rm -rf "$home"
+}
+trap cleanup EXIT
+fail() { echo "$1"; exit 1; }
 
-"$tool" intern-wm-atoms || { echo "cannot create the window-manager atoms"; exit 1; }
+hold_display || fail "cannot hold the display with the window-manager atoms"
 
 HOME="$home" "$app" &
 pid=$!
 
-if ! "$tool" wait-window Tavrel 60; then
-    echo "the window did not appear"
-    kill -9 "$pid" 2>/dev/null
-    exit 1
-fi
+"$tool" wait-window Tavrel 60 || fail "the window did not appear"
+# shellcheck disable=SC2086
+"$tool" wait-pixel Tavrel $first_frame_pixel 30 || fail "the window was not painted"
 
 settings="$home/Documents/Olvenic/Tavrel/settings.xml"
-if [ ! -f "$settings" ]; then
-    echo "no settings file at $settings"
-    kill -9 "$pid" 2>/dev/null
-    exit 1
+[ -f "$settings" ] || fail "no settings file at $settings"
+
+if [ -n "${TAVREL_TEST_IMAGES:-}" ]; then
+    mkdir -p "$TAVREL_TEST_IMAGES"
+    sleep 0.5 # a few timer ticks: device line, readouts and meters at rest
+    "$tool" screenshot Tavrel "$TAVREL_TEST_IMAGES/application-running.png" || fail "cannot take the screenshot"
 fi
 
-"$tool" close-window Tavrel || { echo "cannot send the close request"; kill -9 "$pid"; exit 1; }
+"$tool" close-window Tavrel || fail "cannot send the close request"
 
 for _ in $(seq 1 300); do
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
         status=$?
+        pid=
         echo "exit status $status"
         [ "$status" -eq 0 ] && exit 0
         exit 1
@@ -44,6 +52,4 @@ for _ in $(seq 1 300); do
     sleep 0.1
 done
 
-echo "the application did not exit after the close request"
-kill -9 "$pid" 2>/dev/null
-exit 1
+fail "the application did not exit after the close request"
