@@ -3,6 +3,7 @@
 
 #include "application/Colours.h"
 #include "application/MainContentComponent.h"
+#include "application/ParameterRanges.h"
 
 namespace tavrel
 {
@@ -23,6 +24,9 @@ namespace
 
     const juce::String transparent = "00000000";
     const juce::String white = "FFFFFFFF";
+
+    /** The knobs start at the default parameter set. */
+    const ProcessingParameters defaults {};
 }
 
 struct MainContentComponent::ButtonRow
@@ -39,7 +43,8 @@ struct MainContentComponent::KnobRow
 {
     juce::Slider& knob;
     juce::String id;
-    double minimum, maximum, step, start;
+    ParameterRanges::KnobRange range;
+    double start;
     juce::LookAndFeel& look;
     juce::String accent;
     bool valueArc;  // the knobs that draw a value arc get its colour and a 270-degree sweep
@@ -102,7 +107,7 @@ void MainContentComponent::setUpKnob (const KnobRow& row)
 
     // The start value is set before the listener is attached; its asynchronous notification
     // still reaches the listener once the message loop runs.
-    knob.setRange (row.minimum, row.maximum, row.step);
+    knob.setRange (row.range.minimum, row.range.maximum, row.range.step);
     knob.setValue (row.start, juce::sendNotificationAsync);
     knob.addListener (this);
     knob.onValueChange = row.onValueChange;
@@ -360,7 +365,7 @@ void MainContentComponent::setUpCompressorRows()
 
 void MainContentComponent::setUpLimiterControls()
 {
-    setUpKnob ({ masterVolumeSlider, "masterVolumeSlider", -18.0, 18.0, 0.1, 0.0, giantSliderLook, RED_COLOUR, true, true, {} });
+    setUpKnob ({ masterVolumeSlider, "masterVolumeSlider", ParameterRanges::masterVolume, defaults.masterVolume, giantSliderLook, RED_COLOUR, true, true, {} });
     setUpCaption (masterVolumeLabel, "masterVolumeLabel", "Master Volume", arial (15.0f));
 
     const ToggleRow modes[] = {
@@ -374,17 +379,17 @@ void MainContentComponent::setUpLimiterControls()
 
     // The three limiter knobs start disabled: the limiter starts off.
     const auto onThreshold = [this] { limiterThresholdChanged(); };
-    setUpKnob ({ softThresholdSlider, "softThresholdSlider", -8.0, 0.0, 0.1, -4.0, tinySliderLook, LIGHT_PURPLE_COLOUR, false, false, onThreshold });
+    setUpKnob ({ softThresholdSlider, "softThresholdSlider", ParameterRanges::softThreshold, defaults.softThreshold, tinySliderLook, LIGHT_PURPLE_COLOUR, false, false, onThreshold });
     setUpCaption (softThresholdLabel, "softThresholdLabel", "Soft Threshold", arial (13.0f));
-    setUpKnob ({ limiterReleaseSlider, "limiterReleaseSlider", 1.0, 15.0, 1.0, 8.0, tinySliderLook, LIGHT_PURPLE_COLOUR, false, false, {} });
+    setUpKnob ({ limiterReleaseSlider, "limiterReleaseSlider", ParameterRanges::limiterRelease, defaults.limiterRelease, tinySliderLook, LIGHT_PURPLE_COLOUR, false, false, {} });
     setUpCaption (limiterReleaseLabel, "limiterReleaseLabel", "Release", arial (13.0f));
-    setUpKnob ({ hardCeilingSlider, "hardCeilingSlider", -2.0, 0.0, 0.1, -1.0, tinySliderLook, LIGHT_PURPLE_COLOUR, false, false, onThreshold });
+    setUpKnob ({ hardCeilingSlider, "hardCeilingSlider", ParameterRanges::hardCeiling, defaults.hardCeiling, tinySliderLook, LIGHT_PURPLE_COLOUR, false, false, onThreshold });
     setUpCaption (hardCeilingLabel, "hardCeilingLabel", "Hard Limit", arial (13.0f));
 }
 
 void MainContentComponent::setUpToneControls()
 {
-    setUpKnob ({ subBassSlider, "subBassSlider", -9.0, 9.0, 0.1, 0.0, largeSliderLook, BLUE_COLOUR, true, true,
+    setUpKnob ({ subBassSlider, "subBassSlider", ParameterRanges::subBassGain, defaults.subBassGain, largeSliderLook, BLUE_COLOUR, true, true,
                  [this] { subBassSliderValueChanged(); } });
     setUpCaption (subBassLabel, "subBassLabel", "Sub-Bass", arial (15.0f));
 
@@ -403,7 +408,8 @@ void MainContentComponent::setUpToneControls()
     for (int band = 0; band < 4; ++band)
     {
         const auto index = juce::String (band);
-        setUpKnob ({ graphicEqualizerSliders[band], elementId ("graphicEqualizerSliders", index), -6.0, 6.0, 0.1, 0.0,
+        setUpKnob ({ graphicEqualizerSliders[band], elementId ("graphicEqualizerSliders", index), ParameterRanges::graphicEqualizerGain,
+                     defaults.graphicEqualizerGain[band],
                      mediumSliderLook, METER_PEAK_COLOUR, false, true, {} });
         setUpCaption (graphicEqualizerLabels[band], elementId ("graphicEqualizerLabels", index), bandNames[band], arial (15.0f));
     }
@@ -415,7 +421,7 @@ void MainContentComponent::setUpToneControls()
         setGraphicEqualizerCrossoverFrequencyText (point, parameters.crossoverFrequency[point]);
     }
 
-    setUpKnob ({ stereoWidthSlider, "stereoWidthSlider", -9.0, 9.0, 0.1, 0.0, largeSliderLook, PURPLE_COLOUR, true, true,
+    setUpKnob ({ stereoWidthSlider, "stereoWidthSlider", ParameterRanges::stereoWidth, defaults.stereoWidth, largeSliderLook, PURPLE_COLOUR, true, true,
                  [this] { stereoWidthSliderValueChanged(); } });
     setUpCaption (stereoWidthLabel, "stereoWidthLabel", "Stereo Width", arial (15.0f));
 }
