@@ -32,7 +32,7 @@
 // layout), MainWindowControls.cpp (building the controls from tables), MainWindowPainting.cpp
 // (panels and meters), MainWindowTimer.cpp (the timer, device adoption, chain preparation),
 // MainWindowValueLabels.cpp (the value labels' texts), MainWindowHandlers.cpp (what the
-// controls do).
+// controls do), MainWindowHoverHelp.cpp (the help line).
 //
 // Tests find every control by its component ID, which is its member name; an array element
 // has the index in brackets, as the enumerator's name where the array is indexed by an
@@ -170,8 +170,12 @@ private:
     void showReadouts();
     void updateMeters();
     void repaintMeters (const MeterPixels& now, const MeterPixels& before);
-    void updateHelpLabel();
     int blockSizeForPreparation() const noexcept;
+
+    //==============================================================================
+    // Hover help (MainWindowHoverHelp.cpp)
+    void updateHelpLabel();
+    juce::String helpTextAt (juce::Point<int> position) const; // empty where nothing is explained
 
     //==============================================================================
     // Value label texts (MainWindowValueLabels.cpp)
@@ -222,7 +226,7 @@ private:
     //==============================================================================
     // Hover help
     juce::Point<int> mousePosition;
-    juce::Point<int> helpMousePosition;
+    juce::Point<int> lastHelpMousePosition; // where the last update that got past the checks looked
     juce::Rectangle<int> helpArea;
 
     // Track
@@ -318,9 +322,9 @@ private:
     bool seekBarDragging = false;
 
     // Help line.
-    juce::ComponentAnimator helpFadeAnimator;
+    juce::ComponentAnimator helpAnimator;
     int helpFadeTimeMs = 500;
-    bool helpLabelFadedIn = false;
+    bool helpLabelShown = false; // a fade-in was started or kept; false after a fade-out
 
     // Per-component counters: the timer's tick within its 60-tick cycle, and whether a paint
     // has finished (the very first paint draws no level bars).
