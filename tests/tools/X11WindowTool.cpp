@@ -2,6 +2,10 @@
 //   x11_window_tool intern-wm-atoms          create WM_PROTOCOLS and WM_DELETE_WINDOW
 //   x11_window_tool wait-window TITLE SECS   wait until a mapped window has that title
 //   x11_window_tool close-window TITLE       send it WM_DELETE_WINDOW, as a window manager does
+//   x11_window_tool click TITLE X Y          press and release the left button at a point of it
+//   x11_window_tool colour-share TITLE X Y W H RRGGBB
+//                                            print the per cent of the area's pixels within 3
+//                                            steps of that colour in every channel
 // JUCE looks the two atoms up only if they exist when it starts, so they are created first
 // (and the X server must run with -noreset to keep them).
 
@@ -68,6 +72,55 @@ namespace
 
         return found;
     }
+
+    void sendButton (Display* display, Window window, int type, int x, int y, unsigned int state)
+    {
+        XEvent event {};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow (display);
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = x;
+        event.xbutton.y_root = y;
+        event.xbutton.state = state;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        event.xbutton.time = CurrentTime;
+        XSendEvent (display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSync (display, False);
+    }
+
+    bool near (unsigned long pixel, unsigned long colour)
+    {
+        for (int shift = 0; shift <= 16; shift += 8)
+        {
+            const int a = (int) ((pixel >> shift) & 0xff), b = (int) ((colour >> shift) & 0xff);
+
+            if (std::abs (a - b) > 3)
+                return false;
+        }
+
+        return true;
+    }
+
+    int colourShare (Display* display, Window window, int x, int y, int w, int h, unsigned long colour)
+    {
+        XImage* image = XGetImage (display, window, x, y, (unsigned int) w, (unsigned int) h, AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return -1;
+
+        long matching = 0;
+
+        for (int row = 0; row < h; ++row)
+            for (int column = 0; column < w; ++column)
+                matching += near (XGetPixel (image, column, row), colour) ? 1 : 0;
+
+        XDestroyImage (image);
+        return (int) (matching * 100 / ((long) w * h));
+    }
 }
 
 int main (int argc, char** argv)
@@ -123,6 +176,27 @@ int main (int argc, char** argv)
             XSendEvent (display, window, False, NoEventMask, &event);
             XSync (display, False);
             status = 0;
+        }
+    }
+
+    else if (command == "click" && argc >= 5)
+    {
+        if (Window window = findWindow (display, DefaultRootWindow (display), argv[2]))
+        {
+            const int x = std::atoi (argv[3]), y = std::atoi (argv[4]);
+            sendButton (display, window, ButtonPress, x, y, 0);
+            sendButton (display, window, ButtonRelease, x, y, Button1Mask);
+            status = 0;
+        }
+    }
+    else if (command == "colour-share" && argc >= 8)
+    {
+        if (Window window = findWindow (display, DefaultRootWindow (display), argv[2]))
+        {
+            const int share = colourShare (display, window, std::atoi (argv[3]), std::atoi (argv[4]), std::atoi (argv[5]),
+                                           std::atoi (argv[6]), std::strtoul (argv[7], nullptr, 16));
+            std::printf ("%d\n", share);
+            status = share < 0 ? 1 : 0;
         }
     }
 
