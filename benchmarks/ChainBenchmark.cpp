@@ -1,3 +1,4 @@
+#include "BenchmarkSupport.h"
 #include "jobs/OfflineBlockLoop.h"
 #include "processing/RealtimeChainRunner.h"
 
@@ -9,30 +10,8 @@
 // that both jobs use. Times are per second of stereo audio; "realTime" is how many seconds of
 // audio one second of this (single) thread processes.
 
-namespace
-{
-
-tavrel::ProcessingParameters everyStageOn()
-{
-    tavrel::ProcessingParameters p;
-    p.compressorMode = tavrel::CompressorMedium;
-    p.highPassMode = tavrel::FilterOn;
-    p.parametricMode[0] = p.parametricMode[1] = tavrel::FilterOn;
-    p.masterVolume = 6.0;
-    p.subBassGain = 3.0;
-    p.stereoWidth = 4.0;
-    p.limiterMode = tavrel::LimiterDual;
-    return p;
-}
-
-void fillProgramme (juce::AudioBuffer<float>& audio)
-{
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (c, i, (float) (0.8 * std::sin (0.0571 * i + c) * std::sin (0.00031 * i)));
-}
-
-} // namespace
+using tavrel::bench::everyStageOn;
+using tavrel::bench::fillProgramme;
 
 static void BM_RealtimeChainOneSecondStereo (benchmark::State& state)
 {
@@ -43,7 +22,7 @@ static void BM_RealtimeChainOneSecondStereo (benchmark::State& state)
     juce::AudioBuffer<float> source (2, numSamples);
     fillProgramme (source);
     tavrel::RealtimeChainRunner runner;
-    runner.prepare (everyStageOn(), rate, blockSize);
+    runner.prepare (tavrel::bench::everyStageOn(), rate, blockSize);
     juce::AudioBuffer<float> block (2, blockSize);
 
     for (auto _ : state)
@@ -69,15 +48,7 @@ static void BM_OfflineLoopWithLoudness48k (benchmark::State& state)
 {
     constexpr double rate = 48000.0;
     constexpr int seconds = 30;
-    const auto file = juce::File::createTempFile (".wav");
-
-    {
-        juce::AudioBuffer<float> audio (2, (int) rate * seconds);
-        fillProgramme (audio);
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
+    const auto file = tavrel::bench::writeProgrammeFile (rate, seconds, 24);
 
     tavrel::ProcessingChain chain;
     tavrel::LoudnessMeter meter;
@@ -86,7 +57,7 @@ static void BM_OfflineLoopWithLoudness48k (benchmark::State& state)
 
     for (auto _ : state)
     {
-        chain.prepare (everyStageOn(), rate, tavrel::OfflineBlockLoop::blockSize);
+        chain.prepare (tavrel::bench::everyStageOn(), rate, tavrel::OfflineBlockLoop::blockSize);
         meter.initialize (tavrel::OfflineBlockLoop::blockSize, rate);
         auto reader = tavrel::OfflineBlockLoop::openSource (file);
         tavrel::OfflineBlockLoop::run (*reader, chain,

@@ -7,7 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-dependencies.sh"
 bash "$root/scripts/build.sh" "$root/build" -DTAVREL_BUILD_TESTS=ON -DTAVREL_BUILD_BENCHMARKS=ON
 
-# -noreset keeps atoms alive between X clients (the end-to-end test relies on it).
+# One X server for the whole run (the end-to-end test also runs under a plain xvfb-run or
+# starts its own server when no display is set).
 xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
 
 log=$(mktemp)

@@ -1,38 +1,331 @@
 #pragma once
 
+#include "application/MeterPixels.h"
+#include "application/ParameterState.h"
+#include "application/VeilScreens.h"
+#include "lookandfeel/ButtonLookAndFeels.h"
+#include "lookandfeel/KnobLookAndFeels.h"
+#include "lookandfeel/SeekBarLookAndFeel.h"
+#include "lookandfeel/ToggleLookAndFeels.h"
+#include "lookandfeel/TransportLookAndFeels.h"
+#include "processing/RealtimeChainRunner.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
-// The main window's content: owns the audio device (through its AudioAppComponent base) and,
-// as the application grows, every control, overlay, processor and job of the window.
-// Construction opens the default output (or the virtual one on a machine without a sound
-// card) and prepares the settings file; until a track is loaded the output is silence.
+#include <atomic>
+
+// The main window's content: the audio device (through its AudioAppComponent base), the
+// real-time chain, the parameter state, every control of the window, the overlays and the
+// jobs.
+//
+// Construction is the application's start-up: members in declaration order (so the
+// look-and-feel objects outlive the controls, and the overlays and jobs go before the chain
+// and the device manager), then the controls group by group, the size, the audio formats, the
+// audio device, the 16 ms timer and the settings file. Destruction stops the jobs, then the
+// audio, then the members go in reverse order.
+//
+// Threads. The device thread calls getNextAudioBlock(); everything else runs on the message
+// thread. They share the chain runner (its own guard and atomics), the transport state, the
+// presence of a track, the active slot and the compressor mode, all atomics.
+//
+// The code is split by concern: MainContentComponent.cpp (construction, audio, shut-down,
+// layout), MainWindowControls.cpp (building the controls from tables), MainWindowPainting.cpp
+// (panels and meters), MainWindowTimer.cpp (the timer, device adoption, chain preparation),
+// MainWindowValueLabels.cpp (the value labels' texts), MainWindowHandlers.cpp (what the
+// controls do).
+//
+// Tests find every control by its component ID, which is its member name; an array element
+// has the index in brackets, as the enumerator's name where the array is indexed by an
+// enumeration ("memoryButtons[MemoryA]", "compressorModeButtons[CompressorLow]",
+// "limiterModeButtons[LimiterDual]", "compressorAttackButtons[AttackTight]",
+// "compressorReleaseButtons[ReleaseSlow]") and as a number otherwise
+// ("parametricEnableButton[0]", "graphicEqualizerSliders[3]", "crossoverFrequencyLabels[2]").
+// The veils are "bypassScreen" and "fileDragScreen".
 
 namespace tavrel
 {
 
-class MainContentComponent final : public juce::AudioAppComponent
+class MainContentComponent final : public juce::AudioAppComponent,
+                                   public juce::ChangeListener,
+                                   public juce::Timer,
+                                   public juce::Slider::Listener
 {
 public:
     static constexpr int windowWidth = 1000;
     static constexpr int windowHeight = 634;
+    static constexpr int timerIntervalMs = 16;
+
+    enum TransportState : std::int32_t
+    {
+        NoTrack = 0,
+        Stopped = 1,
+        Starting = 2,
+        Playing = 3,
+        Pausing = 4,
+        Paused = 5,
+        Stopping = 6
+    };
 
     MainContentComponent();
     ~MainContentComponent() override;
 
+    //==============================================================================
+    // Audio (the device calls these)
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& block) override;
     void releaseResources() override;
 
+    //==============================================================================
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void sliderValueChanged (juce::Slider* slider) override;
 
+    /** One tick of the 16 ms timer: meters every tick, the time every 3rd, the readouts and
+        the help line every 6th, the audio-device check every 60th, starting with the first. */
+    void timerCallback() override;
+
+    //==============================================================================
+    /** One complete parameter set: the active members and the ten knob values. */
+    ProcessingParameters currentParameters() const;
+
+    /** Prepares the whole real-time chain for the adopted device from currentParameters(),
+        taking the runner's preparation guard for the call. */
+    void prepareProcessingChain();
+
+    /** The same for a caller that already holds the guard (a track load holds it from the
+        transport's new source to the prepared chain). */
+    void prepareProcessingChain (const RealtimeChainRunner::PreparationGuard& guard);
+
+    //==============================================================================
+    // State for the jobs' launchers and for tests (message thread).
+    const ParameterState& getParameterState() const noexcept { return parameters; }
+    ParameterState& getParameterState() noexcept { return parameters; }
+    const RealtimeChainRunner& getChainRunner() const noexcept { return chainRunner; }
+    RealtimeChainRunner& getChainRunner() noexcept { return chainRunner; }
+    TransportState getTransportState() const noexcept { return state.load (std::memory_order_relaxed); }
     const juce::String& getDeviceName() const noexcept { return deviceName; }
     double getDeviceSampleRate() const noexcept { return deviceSampleRate; }
+    int getDeviceBlockSize() const noexcept { return deviceBlockSize; }
+    double getTrackLengthSeconds() const noexcept { return trackLengthSeconds; }
+    const MeterPixels& getMeterPixels() const noexcept { return meterPixels; }
+    const juce::AudioFormatManager& getFormatManager() const noexcept { return formatManager; }
+    juce::Point<int> getMousePosition() const noexcept { return mousePosition; }
+
+    /** The time label's text for a transport position: minutes (not wrapped after an hour),
+        seconds and milliseconds, "mm:ss:mmm". */
+    static juce::String timeText (double seconds);
+
+    /** The seek bar's value for a position: whole seconds over the track length, 0 to 1; 0 when
+        the length is unknown or zero. */
+    static double seekBarPosition (double seconds, double trackLengthSeconds);
+
+    /** The device label's text: "Audio Device: " + name + ", " + rate in kHz + " kHz". */
+    static juce::String deviceText (const juce::String& name, double sampleRate);
+
+    /** A loudness readout: one decimal, no unit, no plus sign. */
+    static juce::String readoutText (double value);
 
 private:
+    //==============================================================================
+    // Construction (MainWindowControls.cpp)
+    void setUpMenuButtons();
+    void addOverlays();
+    void setUpTransportAndStatus();
+    void setUpMemoryRow();
+    void setUpFilterControls();
+    void setUpCompressorRows();
+    void setUpLimiterControls();
+    void setUpToneControls();
+    void setUpReadoutsTitlesAndHelp();
     void openAudioDevice();
+    void recordDeviceFacts();
 
-    juce::String deviceName;
+    // Builders: one per kind of control.
+    struct ButtonRow;
+    struct KnobRow;
+    struct ValueLabelRow;
+    struct ToggleRow;
+    void addControl (juce::Component& control, const juce::String& id, bool listenToMouse);
+    void setUpButton (const ButtonRow& row);
+    void setUpKnob (const KnobRow& row);
+    void setUpValueLabel (const ValueLabelRow& row);
+    void setUpCaption (juce::Label& label, const juce::String& id, const juce::String& text, juce::Font font);
+    void setUpToggleRow (juce::TextButton* buttons, const ToggleRow* rows, int numButtons, int litIndex, bool enabled);
+
+    //==============================================================================
+    // Painting (MainWindowPainting.cpp)
+    void paintPanels (juce::Graphics& g) const;
+    void paintBrackets (juce::Graphics& g) const;
+    void paintValueLabelBackgrounds (juce::Graphics& g) const;
+    void paintMeters (juce::Graphics& g) const;
+    void paintGainReductionPair (juce::Graphics& g, int x, int channel, bool soft) const;
+
+    //==============================================================================
+    // Timer (MainWindowTimer.cpp)
+    void checkAudioDevice();
+    void adoptDevice (const juce::String& name, double sampleRate, int blockSize);
+    void showTransportPosition (bool updateTimeLabel);
+    void showReadouts();
+    void updateMeters();
+    void repaintMeters (const MeterPixels& now, const MeterPixels& before);
+    void updateHelpLabel();
+    int blockSizeForPreparation() const noexcept;
+
+    //==============================================================================
+    // Value label texts (MainWindowValueLabels.cpp)
+    void setHighPassFrequencyLabelText (double frequency);
+    void setParametricGainLabelText (int band, double gain);
+    void setParametricFrequencyLabelText (int band, double frequency);
+    void setParametricQLabelText (int band, double q);
+    void setColourAndFeelFrequencyText (double frequency);
+    void setGraphicEqualizerCrossoverFrequencyText (int point, double frequency);
+
+    //==============================================================================
+    // What the controls do (MainWindowHandlers.cpp)
+    void loadTrackButtonClicked();
+    void exportTrackButtonClicked();
+    void offlineAnalyzerButtonClicked();
+    void settingsButtonClicked();
+    void playButtonClicked();
+    void pauseButtonClicked();
+    void stopButtonClicked();
+    void seekBarDragStarted();
+    void seekBarDragEnded();
+    void memoryLoadButtonClicked();
+    void memorySaveButtonClicked();
+    void memoryResetAllButtonClicked();
+    void memoryCopyButtonClicked();
+    void memoryPasteButtonClicked();
+    void memoryResetButtonClicked();
+    void audioProcessingMemoryBypassButtonClicked();
+    void audioProcessingMemoryButtonClicked (AudioProcessingMemory memory); // A to F
+    void highPassEnableButtonClicked();
+    void highPassFrequencyLabelTextChanged();
+    void parametricEnableButtonClicked (int band);
+    void parametricGainLabelTextChanged (int band);
+    void parametricFrequencyLabelTextChanged (int band);
+    void parametricQLabelTextChanged (int band);
+    void compressorModeButtonClicked (CompressorMode mode);
+    void compressorAttackButtonClicked (CompressorAttack attack);
+    void compressorReleaseButtonClicked (CompressorRelease release);
+    void limiterModeButtonClicked (LimiterMode mode);
+    void limiterThresholdChanged();
+    void subBassSliderValueChanged();
+    void subBassFrequencyLabelTextChanged();
+    void graphicEqualizerCrossoverFrequencyLabelTextChanged (int point);
+    void stereoWidthSliderValueChanged();
+
+    bool isKnob (const juce::Slider* slider) const noexcept;
+
+    //==============================================================================
+    // Hover help
+    juce::Point<int> mousePosition;
+    juce::Point<int> helpMousePosition;
+    juce::Rectangle<int> helpArea;
+
+    // Track
+    double trackLengthSeconds = -1.0;
+    double fileSampleRate = 44100.0;
+    int fileNumChannels = 2;
+    std::atomic<int> samplesPerBlockExpected { 0 }; // set by prepareToPlay
+    juce::File fileName;
+
+    // The device the chain is prepared for (written at construction and by the device check).
     double deviceSampleRate = 44100.0;
+    juce::String deviceName;
+    int deviceBlockSize = 0;
+
+    // Meter pixel values of the last tick (the runner holds the meter values themselves);
+    // until the first tick there are none, and no level bars are drawn.
+    MeterPixels meterPixels;
+    bool meterPixelsComputed = false;
+
+    // Audio files and the transport. Declared in this order so the transport goes before the
+    // reader source it reads, and the reader source before the format that made its reader.
+    juce::AudioFormatManager formatManager;
+    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    std::atomic<bool> hasReaderSource { false }; // the callback's view of readerSource: while false
+                                                 // it clears the block and touches nothing else
+    juce::AudioTransportSource transportSource;
+    std::atomic<TransportState> state { NoTrack };
+
+    // The real-time chain with its meters, clip indicators and loudness meter.
+    RealtimeChainRunner chainRunner;
+
+    // Overlays and jobs, each hidden until shown, declared in this order: bypass veil, drop
+    // veil, export dialog, settings panel, agreement screen, new-version notice, start screen,
+    // analysis overlay (the ones not here yet take their places as they arrive). They go
+    // before the chain and the device manager.
+    BypassScreen bypassScreen;
+    FileDragScreen fileDragScreen;
+
+    // The active parameters (without the knob values, which the knobs hold) and the nine slots.
+    ParameterState parameters;
+
+    // Looks, declared before the controls that use them.
+    MainMenuButtonLookAndFeel mainMenuButtonLook;
+    PlayLookAndFeel playLook;
+    PauseLookAndFeel pauseLook;
+    StopLookAndFeel stopLook;
+    SeekBarLookAndFeel seekBarLook;
+    BypassButtonLookAndFeel bypassButtonLook;
+    MemoryButtonLookAndFeel memoryButtonLook;
+    ParametricEnableButtonLookAndFeel parametricEnableButtonLook;
+    LeftToggleButtonLookAndFeel leftToggleButtonLook;
+    ToggleButtonLookAndFeel toggleButtonLook;
+    RightToggleButtonLookAndFeel rightToggleButtonLook;
+    TinySliderLookAndFeel tinySliderLook;
+    MediumSliderLookAndFeel mediumSliderLook;
+    LargeSliderLookAndFeel largeSliderLook;
+    GiantSliderLookAndFeel giantSliderLook;
+
+    // Controls.
+    juce::TextButton loadTrackButton, exportTrackButton;
+    juce::TextButton playButton, pauseButton, stopButton;
+    juce::Slider seekBar;
+    juce::Label timeLabel, statusLabel, deviceLabel;
+    juce::TextButton memoryButtons[numAudioProcessingMemories];
+    juce::TextButton memoryLoadButton, memorySaveButton, memoryCopyButton, memoryPasteButton,
+                     memoryResetButton, memoryResetAllButton;
+    juce::TextButton highPassEnableButton;
+    juce::Label highPassFrequencyLabel;
+    juce::TextButton parametricEnableButton[2];
+    juce::Label parametricGainLabel[2], parametricFrequencyLabel[2], parametricQLabel[2];
+    juce::TextButton compressorModeButtons[4], compressorAttackButtons[3], compressorReleaseButtons[3];
+    juce::Slider masterVolumeSlider;
+    juce::Label masterVolumeLabel;
+    juce::TextButton limiterModeButtons[4];
+    juce::Slider softThresholdSlider;
+    juce::Label softThresholdLabel;
+    juce::Slider limiterReleaseSlider;
+    juce::Label limiterReleaseLabel;
+    juce::Slider hardCeilingSlider;
+    juce::Label hardCeilingLabel;
+    juce::Slider subBassSlider;
+    juce::Label subBassLabel, subBassFrequencyLabel;
+    juce::Slider graphicEqualizerSliders[4];
+    juce::Label graphicEqualizerLabels[4];
+    juce::Label crossoverFrequencyLabels[3];
+    juce::Slider stereoWidthSlider;
+    juce::Label stereoWidthLabel;
+    juce::Label limiterTitleLabel, compressorTitleLabel, attackTitleLabel, releaseTitleLabel,
+                highPassTitleLabel, parametricTitleLabelA, parametricTitleLabelB;
+    juce::Label truePeakLabel, shortTermLoudnessLabel;
+    juce::TextButton settingsButton, analyzeButton;
+    juce::Label helpLabel;
+    bool seekBarDragging = false;
+
+    // Help line.
+    juce::ComponentAnimator helpFadeAnimator;
+    int helpFadeTimeMs = 500;
+    bool helpLabelFadedIn = false;
+
+    // Per-component counters: the timer's tick within its 60-tick cycle, and whether a paint
+    // has finished (the very first paint draws no level bars).
+    int timerTick = 0;
+    bool hasPainted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

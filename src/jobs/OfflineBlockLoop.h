@@ -4,17 +4,25 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <type_traits>
 
 // The block loop both offline jobs share: the track is read in 1024-sample blocks, each block
 // runs through the job's own chain (unless the bypass slot was active when the job was
 // prepared) and is then handed to the job (the export writes it, the analysis measures it).
-// The analysis also measures the samples after the last whole block as one shorter block; the
-// export writes whole blocks only.
+// Both jobs also process the samples after the last whole block, as one shorter block.
+//
+// The chain's output lags its input by the limiter's look-ahead while the true-peak stage is
+// on. A job that writes the samples out asks for them aligned with the track: the first
+// look-ahead's worth of output (the delay line's initial silence) is not handed over, and after
+// the track the chain is run on as much silence again, which pushes out the track's last
+// samples. What is handed over then matches the track sample for sample and in length.
 //
 // Runs on the job's thread; never waits for the message thread. Progress is published before
-// each block; a cancel request is honoured after the block that is running when it arrives.
+// each block; a cancel request is honoured after the block that is running when it arrives; a
+// block the decoder cannot deliver ends the loop.
 
 namespace tavrel
 {
@@ -26,14 +34,16 @@ public:
 
     enum class Remainder
     {
-        dropped,          // the export: whole blocks only
-        processedAsBlock  // the analysis: one last shorter block
+        dropped,          // whole blocks only
+        processedAsBlock  // one last shorter block
     };
 
     enum class Result
     {
         completed,
-        cancelled
+        cancelled,
+        failed,   // the decoder could not deliver a block
+        stopped   // the job's block handler asked to end
     };
 
     /** The chain settings a job was prepared with. */
@@ -42,6 +52,7 @@ public:
         AudioProcessingMemory activeMemory = MemoryA;
         CompressorMode compressorMode = CompressorOff;
         Remainder remainder = Remainder::dropped;
+        bool alignWithTrack = false; // skip the chain's latency at the start, flush it at the end
     };
 
     /** Opens a track with the framework's basic formats; null when it cannot be read. */
@@ -52,7 +63,9 @@ public:
     static double progressBeforeBlock (juce::int64 blockIndex, juce::int64 totalSamples) noexcept;
 
     /** Runs the whole track. useBlock (const juce::AudioSourceChannelInfo&) receives each
-        processed block (two channels; a mono track arrives in both). */
+        processed block (two channels; a mono track arrives in both); when it returns a bool,
+        false ends the loop at once. With alignWithTrack the first blocks may start after
+        sample 0 of their buffer, or be left out while the latency is skipped. */
     template <typename UseBlock>
     static Result run (juce::AudioFormatReader& reader, ProcessingChain& chain, const Settings& settings,
                        const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent,
@@ -62,21 +75,56 @@ public:
         const juce::int64 wholeBlocks = length / blockSize;
         const int remainder = (int) (length - wholeBlocks * blockSize);
         const juce::int64 numBlocks = wholeBlocks + (settings.remainder == Remainder::processedAsBlock && remainder > 0 ? 1 : 0);
+        const bool runsChain = settings.activeMemory != Bypass;
+        const int latency = settings.alignWithTrack && runsChain ? chain.getLatencySamples() : 0;
+        int latencyToSkip = latency;
 
         juce::AudioBuffer<float> work (2, blockSize);
+
+        // Whether the job wants more blocks.
+        const auto processAndHandOver = [&] (int numSamples)
+        {
+            if (runsChain)
+                chain.process (juce::AudioSourceChannelInfo (&work, 0, numSamples), settings.compressorMode);
+
+            const int skipped = std::min (latencyToSkip, numSamples);
+            latencyToSkip -= skipped;
+
+            if (numSamples == skipped)
+                return true;
+
+            const juce::AudioSourceChannelInfo block (&work, skipped, numSamples - skipped);
+
+            if constexpr (std::is_same_v<decltype (useBlock (block)), bool>)
+                return useBlock (block);
+            else
+                return (useBlock (block), true);
+        };
 
         for (juce::int64 i = 0; i < numBlocks; ++i)
         {
             const int numSamples = i < wholeBlocks ? blockSize : remainder;
-            reader.read (&work, 0, numSamples, i * blockSize, true, true);
+            // A decoder that gives up part-way would leave the rest of the track as whatever
+            // the buffer held: stop rather than process made-up audio.
+            if (! reader.read (&work, 0, numSamples, i * blockSize, true, true))
+                return Result::failed;
+
             progressPercent.store (progressBeforeBlock (i, length));
 
-            const juce::AudioSourceChannelInfo block (&work, 0, numSamples);
+            if (! processAndHandOver (numSamples))
+                return Result::stopped;
 
-            if (settings.activeMemory != Bypass)
-                chain.process (block, settings.compressorMode);
+            if (cancelRequested.load())
+                return Result::cancelled;
+        }
 
-            useBlock (block);
+        for (int flushed = 0; flushed < latency; flushed += blockSize)
+        {
+            const int numSamples = std::min (blockSize, latency - flushed);
+            work.clear (0, numSamples);
+
+            if (! processAndHandOver (numSamples))
+                return Result::stopped;
 
             if (cancelRequested.load())
                 return Result::cancelled;

@@ -49,8 +49,8 @@ public:
 class SystemPlatform final : public Platform
 {
 public:
-    /** fetchTimeoutMs bounds both the connection and a stalled transfer (below 100 bytes/s). */
-    explicit SystemPlatform (int fetchTimeoutMs = 5000) : fetchTimeoutMs (fetchTimeoutMs) {}
+    /** timeoutMs bounds both the connection and a stalled transfer (below 100 bytes/s). */
+    explicit SystemPlatform (int timeoutMs = 5000) : fetchTimeoutMs (timeoutMs) {}
 
     /** A version text is a few bytes; anything longer than this is cut. */
     static constexpr int maximumFetchBytes = 4096;

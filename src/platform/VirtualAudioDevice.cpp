@@ -52,7 +52,10 @@ private:
 
 //==============================================================================
 VirtualAudioDevice::VirtualAudioDevice (const juce::String& deviceName, const VirtualAudioOptions& o)
-    : juce::AudioIODevice (deviceName, VirtualAudioDeviceType::typeName), options (o)
+    : juce::AudioIODevice (deviceName, VirtualAudioDeviceType::typeName),
+      options (o),
+      sampleRate (o.defaultSampleRate), // a device manager opens a closed device at its current rate
+      blockSize (o.blockSize)
 {
 }
 
@@ -69,11 +72,18 @@ juce::Array<double> VirtualAudioDevice::getAvailableSampleRates()
     return { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
 }
 
-juce::Array<int> VirtualAudioDevice::getAvailableBufferSizes() { return { options.blockSize }; }
+juce::Array<int> VirtualAudioDevice::getAvailableBufferSizes()
+{
+    juce::Array<int> sizes { 64, 128, 256, 512, 1024, 2048 };
+    sizes.addIfNotAlreadyThere (options.blockSize);
+    sizes.sort();
+    return sizes;
+}
+
 int VirtualAudioDevice::getDefaultBufferSize() { return options.blockSize; }
 
 juce::String VirtualAudioDevice::open (const juce::BigInteger&, const juce::BigInteger& outputChannels,
-                                       double requestedRate, int)
+                                       double requestedRate, int requestedBlockSize)
 {
     close();
 
@@ -84,9 +94,10 @@ juce::String VirtualAudioDevice::open (const juce::BigInteger&, const juce::BigI
     }
 
     sampleRate = getAvailableSampleRates().contains (requestedRate) ? requestedRate : options.defaultSampleRate;
+    blockSize = getAvailableBufferSizes().contains (requestedBlockSize) ? requestedBlockSize : options.blockSize;
     activeOutputs = outputChannels;
     activeOutputs.setRange (numOutputChannels, activeOutputs.getHighestBit() + 1, false);
-    outputBuffer.setSize (numOutputChannels, options.blockSize);
+    outputBuffer.setSize (numOutputChannels, blockSize);
     outputBuffer.clear();
     blocksRendered = 0;
     lastError.clear();
@@ -151,12 +162,12 @@ bool VirtualAudioDevice::isPlaying()
 }
 
 juce::String VirtualAudioDevice::getLastError() { return lastError; }
-int VirtualAudioDevice::getCurrentBufferSizeSamples() { return options.blockSize; }
+int VirtualAudioDevice::getCurrentBufferSizeSamples() { return blockSize; }
 double VirtualAudioDevice::getCurrentSampleRate() { return sampleRate; }
 int VirtualAudioDevice::getCurrentBitDepth() { return 32; }
 juce::BigInteger VirtualAudioDevice::getActiveOutputChannels() const { return activeOutputs; }
 juce::BigInteger VirtualAudioDevice::getActiveInputChannels() const { return {}; }
-int VirtualAudioDevice::getOutputLatencyInSamples() { return options.blockSize; }
+int VirtualAudioDevice::getOutputLatencyInSamples() { return blockSize; }
 int VirtualAudioDevice::getInputLatencyInSamples() { return 0; }
 
 void VirtualAudioDevice::renderBlocks (int numBlocks)

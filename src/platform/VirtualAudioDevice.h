@@ -6,7 +6,8 @@
 
 // An output device of our own for machines without a sound card (ALSA's "null" output is not
 // paced, so a track would "play" in milliseconds). Two output channels, the standard rates,
-// a fixed block size; a thread of its own delivers the callbacks at real-time pace.
+// the usual power-of-two block sizes besides its default one; a thread of its own delivers
+// the callbacks at real-time pace.
 // Tests can also switch the pacing off and step it block by block, or make it fail to open.
 
 namespace tavrel
@@ -16,7 +17,7 @@ struct VirtualAudioOptions
 {
     bool paced = true;          // false: no thread; the owner calls renderBlocks()
     bool failToOpen = false;    // open() reports an error and opens nothing
-    int blockSize = 512;
+    int blockSize = 512;        // the default; a setup may ask for another offered size
     double defaultSampleRate = 44100.0;
 };
 
@@ -66,7 +67,8 @@ private:
     void renderBlock();
 
     const VirtualAudioOptions options;
-    double sampleRate = 0.0;
+    double sampleRate;
+    int blockSize;
     bool opened = false;
     juce::String lastError;
     juce::BigInteger activeOutputs;

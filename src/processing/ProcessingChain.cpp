@@ -34,6 +34,11 @@ void ProcessingChain::prepare (const ProcessingParameters& p, double rate, int m
     preparedBlockSize = maximumBlockSize;
 }
 
+int ProcessingChain::getLatencySamples() const noexcept
+{
+    return limiter.hardStageOn.load (std::memory_order_relaxed) ? limiter.getLookAheadSamples() : 0;
+}
+
 void ProcessingChain::replaceNonFiniteSamples (const juce::AudioSourceChannelInfo& block) noexcept
 {
     // One NaN or infinity (a damaged float file) would otherwise stick in the compressor's and

@@ -41,6 +41,10 @@ public:
         NaN or infinite enter the chain as silence. */
     void process (const juce::AudioSourceChannelInfo& block, CompressorMode compressorMode) noexcept;
 
+    /** Samples by which the output lags the input: the limiter's look-ahead while its
+        true-peak stage is on, else none. */
+    int getLatencySamples() const noexcept;
+
     bool isPrepared() const noexcept { return preparedBlockSize > 0; }
     int getMaximumBlockSize() const noexcept { return preparedBlockSize; }
     double getSampleRate() const noexcept { return sampleRate; }

@@ -1,6 +1,7 @@
 #include "jobs/OfflineBlockLoop.h"
 #include "processing/RealtimeChainRunner.h"
 #include "support/SignalHelpers.h"
+#include "support/TrackFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@ namespace
 /** A WAV track in a temporary file (32-bit float, so samples survive exactly). */
 juce::File writeTrack (int numChannels, int length, double rate = 44100.0)
 {
-    auto file = juce::File::createTempFile (".wav");
     juce::AudioBuffer<float> samples (numChannels, length);
 
     for (int c = 0; c < numChannels; ++c)
@@ -23,10 +23,7 @@ juce::File writeTrack (int numChannels, int length, double rate = 44100.0)
         samples.copyFrom (c, 0, noise.data(), length);
     }
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        new juce::FileOutputStream (file), rate, (unsigned) numChannels, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (samples, 0, length);
-    return file;
+    return test::writeFloatWav (samples, rate);
 }
 
 struct LoopCase
@@ -87,11 +84,11 @@ std::vector<double> withLast (std::vector<double> v, double last)
 }
 
 INSTANTIATE_TEST_SUITE_P (OfflineBlockLoop, OfflineBlockLoopArithmetic, testing::Values (
-    LoopCase { "TenThousandExport", 10000, OfflineBlockLoop::Remainder::dropped, repeated (9, 1024), tenThousandProgress },
+    LoopCase { "TenThousandWholeBlocks", 10000, OfflineBlockLoop::Remainder::dropped, repeated (9, 1024), tenThousandProgress },
     LoopCase { "TenThousandAnalysis", 10000, OfflineBlockLoop::Remainder::processedAsBlock, repeated (9, 1024, { 784 }),
                withLast (tenThousandProgress, 92.16) },
     LoopCase { "WholeBlocksOnly", 2048, OfflineBlockLoop::Remainder::processedAsBlock, repeated (2, 1024), { 0, 50 } },
-    LoopCase { "ShorterThanABlockExport", 500, OfflineBlockLoop::Remainder::dropped, {}, {} },
+    LoopCase { "ShorterThanABlockWholeBlocks", 500, OfflineBlockLoop::Remainder::dropped, {}, {} },
     LoopCase { "ShorterThanABlockAnalysis", 500, OfflineBlockLoop::Remainder::processedAsBlock, { 500 }, { 0 } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
@@ -123,7 +120,7 @@ TEST (OfflineBlockLoop, BypassHandsOverTheTrackAndAMonoTrackFillsBothChannels)
     file.deleteFile();
 }
 
-TEST (OfflineBlockLoop, ACancelRequestEndsTheLoopAfterTheCurrentBlock)
+TEST (OfflineBlockLoop, ACancelRequestOrTheJobItselfEndsTheLoopAfterTheCurrentBlock)
 {
     const auto file = writeTrack (2, 10 * 1024);
     auto reader = OfflineBlockLoop::openSource (file);
@@ -142,7 +139,66 @@ TEST (OfflineBlockLoop, ACancelRequestEndsTheLoopAfterTheCurrentBlock)
 
     EXPECT_EQ (result, OfflineBlockLoop::Result::cancelled);
     EXPECT_EQ (blocks, 3);
+
+    // A block handler that answers false ends the loop too.
+    cancel = false;
+    blocks = 0;
+    EXPECT_EQ (OfflineBlockLoop::run (*reader, chain, { MemoryA, CompressorOff, OfflineBlockLoop::Remainder::dropped },
+                                      cancel, progress, [&] (const auto&) { return ++blocks < 4; }),
+               OfflineBlockLoop::Result::stopped);
+    EXPECT_EQ (blocks, 4);
     file.deleteFile();
+}
+
+TEST (OfflineBlockLoop, ABlockTheDecoderCannotDeliverEndsTheLoop)
+{
+    test::FailingReader reader (44100.0, 10 * 1024, 3 * 1024 + 1);
+    ProcessingChain chain;
+    chain.prepare ({}, 44100.0, OfflineBlockLoop::blockSize);
+    std::atomic<bool> cancel { false };
+    std::atomic<double> progress { 0.0 };
+    int blocks = 0;
+
+    const auto result = OfflineBlockLoop::run (reader, chain, { MemoryA, CompressorOff, OfflineBlockLoop::Remainder::dropped },
+                                               cancel, progress, [&] (const auto&) { ++blocks; });
+
+    EXPECT_EQ (result, OfflineBlockLoop::Result::failed);
+    EXPECT_EQ (blocks, 3);
+}
+
+TEST (OfflineBlockLoop, AlignedBlocksLeaveOutTheLookAheadAndAddUpToTheTrack)
+{
+    ProcessingParameters p;
+    p.limiterMode = LimiterHard;
+
+    for (const int length : { 5 * 1024 + 300, 1000, 12 })
+    {
+        const auto file = writeTrack (2, length);
+        auto reader = OfflineBlockLoop::openSource (file);
+        ProcessingChain chain;
+        chain.prepare (p, 44100.0, OfflineBlockLoop::blockSize);
+        const int lookAhead = chain.limiter.getLookAheadSamples();
+        std::atomic<bool> cancel { false };
+        std::atomic<double> progress { 0.0 };
+        std::vector<std::pair<int, int>> blocks; // start, length
+
+        const auto result = OfflineBlockLoop::run (*reader, chain, { MemoryA, CompressorOff, OfflineBlockLoop::Remainder::processedAsBlock, true },
+                                                   cancel, progress, [&] (const juce::AudioSourceChannelInfo& block)
+                                                   {
+                                                       blocks.emplace_back (block.startSample, block.numSamples);
+                                                   });
+
+        EXPECT_EQ (result, OfflineBlockLoop::Result::completed);
+        int total = 0;
+
+        for (const auto& block : blocks)
+            total += block.second;
+
+        EXPECT_EQ (total, length);
+        ASSERT_FALSE (blocks.empty());
+        EXPECT_EQ (blocks.front().first, length > lookAhead ? lookAhead : lookAhead - length) << length;
+        file.deleteFile();
+    }
 }
 
 TEST (OfflineBlockLoop, AnUnreadableSourceOpensNothing)

@@ -72,6 +72,30 @@ TEST (VirtualAudioDevice, OffersTheStandardRatesAndSwitchesBetweenThem)
     }
 }
 
+TEST (VirtualAudioDevice, OffersTheUsualBlockSizesBesidesItsDefault)
+{
+    juce::AudioDeviceManager manager;
+    ASSERT_EQ (openVirtualOutputDeviceOnly (manager, { false, false, 441, 44100.0 }), "");
+    EXPECT_EQ (manager.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 441) << "the default size opens first";
+    CountingCallback callback;
+    manager.addAudioCallback (&callback);
+
+    for (int size : { 64, 256, 2048, 441 })
+    {
+        auto setup = manager.getAudioDeviceSetup();
+        setup.bufferSize = size;
+        ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+        auto* device = dynamic_cast<VirtualAudioDevice*> (manager.getCurrentAudioDevice());
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), size);
+
+        device->renderBlocks (1);
+        EXPECT_EQ (callback.lastNumSamples, size);
+    }
+
+    manager.removeAudioCallback (&callback);
+}
+
 TEST (VirtualAudioDevice, CanBeMadeToFailToOpen)
 {
     juce::AudioDeviceManager manager;

@@ -3,9 +3,10 @@
 // and libebur128, an independent BS.1770 implementation, on noise and varied material.
 
 #include "processing/LoudnessMeter.h"
+#include "support/Libebur128Reference.h"
 #include "support/LoudnessSignals.h"
+#include "support/SignalHelpers.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +18,10 @@ namespace tavrel
 namespace
 {
 
+using test::fadedIn;
 using test::feedMeter;
+using test::measureWithLibebur128;
+using test::Readings;
 using test::sineTone;
 using test::ToneSegment;
 
@@ -99,17 +103,6 @@ INSTANTIATE_TEST_SUITE_P (LoudnessMeter, Tech3341Loudness,
 // A sine switched on abruptly really does overshoot its amplitude when reconstructed (by up
 // to 0.7 dB here), so the tones fade in over 20 ms, as steady test tones do.
 
-juce::AudioBuffer<float> fadedIn (juce::AudioBuffer<float> signal, double rate)
-{
-    const int length = (int) (0.02 * rate);
-
-    for (int c = 0; c < signal.getNumChannels(); ++c)
-        for (int i = 0; i < length; ++i)
-            signal.setSample (c, i, signal.getSample (c, i) * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * i / length)));
-
-    return signal;
-}
-
 struct TruePeakCase
 {
     const char* name;
@@ -152,52 +145,6 @@ INSTANTIATE_TEST_SUITE_P (LoudnessMeter, Tech3341TruePeak,
 //==============================================================================
 // Side by side with libebur128
 
-struct Readings
-{
-    double integrated, maxMomentary, maxShortTerm, maxTruePeak;
-};
-
-// libebur128 fed in 100-ms pieces, its momentary and short-term loudness read after each piece:
-// the same instants at which the meter completes its sub-blocks.
-Readings measureWithLibebur128 (const juce::AudioBuffer<float>& signal, double rate)
-{
-    const int channels = signal.getNumChannels();
-    std::unique_ptr<ebur128_state, void (*) (ebur128_state*)> state (
-        ebur128_init ((unsigned) channels, (unsigned long) rate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK),
-        [] (ebur128_state* s) { ebur128_destroy (&s); });
-
-    const int piece = (int) (0.1 * rate);
-    std::vector<float> interleaved ((size_t) (piece * channels));
-    Readings readings { 0.0, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL };
-
-    for (int start = 0; start < signal.getNumSamples(); start += piece)
-    {
-        const int n = std::min (piece, signal.getNumSamples() - start);
-
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c)
-                interleaved[(size_t) (i * channels + c)] = signal.getSample (c, start + i);
-
-        ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) n);
-        double momentary = -HUGE_VAL, shortTerm = -HUGE_VAL;
-        ebur128_loudness_momentary (state.get(), &momentary);
-        ebur128_loudness_shortterm (state.get(), &shortTerm);
-        readings.maxMomentary = std::max (readings.maxMomentary, momentary);
-        readings.maxShortTerm = std::max (readings.maxShortTerm, shortTerm);
-    }
-
-    ebur128_loudness_global (state.get(), &readings.integrated);
-
-    for (int c = 0; c < channels; ++c)
-    {
-        double peak = 0.0;
-        ebur128_true_peak (state.get(), (unsigned) c, &peak);
-        readings.maxTruePeak = std::max (readings.maxTruePeak, 20.0 * std::log10 (peak));
-    }
-
-    return readings;
-}
-
 Readings measureWithLoudnessMeter (const juce::AudioBuffer<float>& signal, double rate)
 {
     LoudnessMeter meter;
@@ -230,25 +177,11 @@ public:
         return lowPassed (whiteNoise (seconds, amplitude), bandwidth);
     }
 
-    // Noise falling at about 3 dB an octave (Kellet's economy pink filter).
+    // Noise falling at about 3 dB an octave.
     juce::AudioBuffer<float> pinkNoise (double seconds, float amplitude)
     {
         auto signal = whiteNoise (seconds, amplitude);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            double b0 = 0.0, b1 = 0.0, b2 = 0.0;
-            auto* x = signal.getWritePointer (c);
-
-            for (int i = 0; i < signal.getNumSamples(); ++i)
-            {
-                b0 = 0.99765 * b0 + x[i] * 0.0990460;
-                b1 = 0.96300 * b1 + x[i] * 0.2965164;
-                b2 = 0.57000 * b2 + x[i] * 1.0526913;
-                x[i] = (float) ((b0 + b1 + b2 + x[i] * 0.1848) * 0.25);
-            }
-        }
-
+        test::pinkFilter (signal);
         return signal;
     }
 
@@ -272,17 +205,7 @@ public:
 
     juce::AudioBuffer<float> lowPassed (juce::AudioBuffer<float> signal, double frequency) const
     {
-        for (int c = 0; c < signal.getNumChannels(); ++c)
-        {
-            for (int stage = 0; stage < 4; ++stage)
-            {
-                juce::IIRFilter filter;
-                filter.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, frequency, 0.7071));
-                filter.processSamples (signal.getWritePointer (c), signal.getNumSamples());
-            }
-        }
-
-        return signal;
+        return test::lowPassed (std::move (signal), rate, frequency);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "processing/FilterDesign.h"
 #include "processing/RealtimeChainRunner.h"
 #include "support/AllocationCounter.h"
+#include "support/ParameterSets.h"
 #include "support/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -42,27 +43,6 @@ struct FixtureSource
     int pulls = 0;
 };
 
-/** Every optional stage on, so a mistake anywhere in the order shows. */
-ProcessingParameters busyParameters()
-{
-    ProcessingParameters p;
-    p.compressorMode = CompressorMedium;
-    p.compressorAttack = AttackTight;
-    p.highPassMode = FilterOn;
-    p.highPassFrequency = 40.0;
-    p.parametricMode[0] = p.parametricMode[1] = FilterOn;
-    p.parametricGain[0] = 4.0;
-    p.parametricGain[1] = -3.0;
-    p.masterVolume = 6.0;
-    p.subBassGain = 3.0;
-    p.stereoWidth = 5.0;
-    p.graphicEqualizerGain[0] = 2.0;
-    p.graphicEqualizerGain[3] = -4.0;
-    p.limiterMode = LimiterDual;
-    p.limiterRelease = 3.0;
-    return p;
-}
-
 TEST (RealtimeChainRunner, BeforeTheFirstPreparationBlocksAreSilentAndMetersUntouched)
 {
     RealtimeChainRunner runner;
@@ -81,7 +61,7 @@ TEST (RealtimeChainRunner, BeforeTheFirstPreparationBlocksAreSilentAndMetersUnto
 TEST (RealtimeChainRunner, WhilePreparationIsHeldBlocksAreSilentAndNothingRuns)
 {
     RealtimeChainRunner runner;
-    runner.prepare (busyParameters(), rate, blockSize);
+    runner.prepare (test::everyStageOn(), rate, blockSize);
     FixtureSource source;
     juce::AudioBuffer<float> buffer (2, blockSize);
 
@@ -99,7 +79,7 @@ TEST (RealtimeChainRunner, WhilePreparationIsHeldBlocksAreSilentAndNothingRuns)
 TEST (RealtimeChainRunner, BypassLeavesTheTransportOutputUntouchedButMeasuresIt)
 {
     RealtimeChainRunner runner;
-    runner.prepare (busyParameters(), rate, blockSize);
+    runner.prepare (test::everyStageOn(), rate, blockSize);
     FixtureSource source, reference;
     juce::AudioBuffer<float> buffer (2, blockSize), expected (2, blockSize);
 
@@ -194,7 +174,7 @@ TEST (RealtimeChainRunner, ChainEqualsTheStagesRunOneByOneInOrder)
 {
     for (const auto mode : { CompressorOff, CompressorHigh })
     {
-        auto parameters = busyParameters();
+        auto parameters = test::everyStageOn();
         parameters.compressorMode = mode;
         SCOPED_TRACE (mode);
 
@@ -238,7 +218,7 @@ TEST (RealtimeChainRunner, CompressorOffStillAppliesTheBandGains)
 
 TEST (RealtimeChainRunner, AMonoPairStaysMonoAtAnyWidth)
 {
-    auto parameters = busyParameters();
+    auto parameters = test::everyStageOn();
     parameters.stereoWidth = 9.0;
     RealtimeChainRunner runner;
     runner.prepare (parameters, rate, blockSize);
@@ -293,7 +273,7 @@ TEST (RealtimeChainRunner, GainReductionIsShownInDecibels)
     EXPECT_EQ (RealtimeChainRunner::gainReductionDb (0.0), 100.0);
 
     // The meters take the limiter's deepest reduction of the block.
-    auto parameters = busyParameters();
+    auto parameters = test::everyStageOn();
     parameters.masterVolume = 18.0;
     RealtimeChainRunner runner;
     runner.prepare (parameters, rate, blockSize);
@@ -347,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P (RealtimeChainRunner, RealtimeChainClip, testing::Value
 
 TEST (RealtimeChainRunner, TheLimiterClampLightsTheIndicator)
 {
-    auto parameters = busyParameters();
+    auto parameters = test::everyStageOn();
     parameters.limiterMode = LimiterOff; // the clamp alone: +18 dB of noise hits exactly 1.0
     parameters.masterVolume = 18.0;
     RealtimeChainRunner runner;
@@ -362,7 +342,7 @@ TEST (RealtimeChainRunner, TheLimiterClampLightsTheIndicator)
 TEST (RealtimeChainRunner, OneChannelBlocksProcessThatChannelOnly)
 {
     RealtimeChainRunner runner;
-    runner.prepare (busyParameters(), rate, blockSize);
+    runner.prepare (test::everyStageOn(), rate, blockSize);
     FixtureSource source (1);
     juce::AudioBuffer<float> buffer (1, blockSize);
 
@@ -379,7 +359,7 @@ TEST (RealtimeChainRunner, OneChannelBlocksProcessThatChannelOnly)
 TEST (RealtimeChainRunner, LongBlocksAreProcessedInPreparedSizePieces)
 {
     constexpr int prepared = 256;
-    const auto parameters = busyParameters();
+    const auto parameters = test::everyStageOn();
     RealtimeChainRunner whole, pieces;
     whole.prepare (parameters, rate, prepared);
     pieces.prepare (parameters, rate, prepared);
@@ -419,7 +399,7 @@ TEST (RealtimeChainRunner, LongBlocksAreProcessedInPreparedSizePieces)
 
 TEST (RealtimeChainRunner, PreparationResetsMetersAndIndicators)
 {
-    auto loud = busyParameters();
+    auto loud = test::everyStageOn();
     loud.masterVolume = 18.0;
     RealtimeChainRunner runner;
     runner.prepare (loud, rate, blockSize);
@@ -447,7 +427,7 @@ TEST (RealtimeChainRunner, PreparationResetsMetersAndIndicators)
 TEST (RealtimeChainRunner, SteadyStateBlocksDoNotAllocate)
 {
     RealtimeChainRunner runner;
-    runner.prepare (busyParameters(), rate, blockSize);
+    runner.prepare (test::everyStageOn(), rate, blockSize);
     FixtureSource source;
     juce::AudioBuffer<float> buffer (2, blockSize), longBlock (2, 3 * blockSize + 5);
 
@@ -475,7 +455,7 @@ namespace
 TEST (ProcessingChain, NonFiniteSamplesEnterAsSilenceAndLeaveNoTrace)
 {
     // One NaN or infinity must not stick in the compressor's or limiter's level followers.
-    auto parameters = busyParameters();
+    auto parameters = test::everyStageOn();
     parameters.limiterMode = LimiterSoft;
     ProcessingChain clean, damaged;
     clean.prepare (parameters, rate, blockSize);

@@ -36,6 +36,17 @@ juce::AudioBuffer<float> sineTone (int numChannels, double sampleRate, double fr
     return signal;
 }
 
+juce::AudioBuffer<float> fadedIn (juce::AudioBuffer<float> signal, double sampleRate)
+{
+    const int length = (int) (0.02 * sampleRate);
+
+    for (int c = 0; c < signal.getNumChannels(); ++c)
+        for (int i = 0; i < length; ++i)
+            signal.setSample (c, i, signal.getSample (c, i) * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * i / length)));
+
+    return signal;
+}
+
 void feedMeter (LoudnessMeter& meter, const juce::AudioBuffer<float>& signal, int blockSize,
                 const std::function<void (int)>& afterBlock)
 {

@@ -24,6 +24,10 @@ struct ToneSegment
 juce::AudioBuffer<float> sineTone (int numChannels, double sampleRate, double frequency,
                                    const std::vector<ToneSegment>& segments, double phaseDegrees = 0.0);
 
+/** The signal with a raised-cosine fade-in over its first 20 ms: a tone switched on abruptly
+    overshoots its amplitude when reconstructed, a faded one does not. */
+juce::AudioBuffer<float> fadedIn (juce::AudioBuffer<float> signal, double sampleRate);
+
 /** Linear amplitude of a level in dBFS (no floor: the tests reach below -100). */
 double amplitudeOf (double levelDb);
 

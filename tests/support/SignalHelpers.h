@@ -100,4 +100,39 @@ inline void load (juce::AudioBuffer<float>& buffer, int channel, const std::vect
     buffer.copyFrom (channel, 0, source.data() + from, numSamples);
 }
 
+/** Turns white noise into noise falling at about 3 dB an octave (Kellet's economy pink
+    filter), in place, channel by channel. */
+inline void pinkFilter (juce::AudioBuffer<float>& signal)
+{
+    for (int c = 0; c < signal.getNumChannels(); ++c)
+    {
+        double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+        auto* x = signal.getWritePointer (c);
+
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+        {
+            b0 = 0.99765 * b0 + x[i] * 0.0990460;
+            b1 = 0.96300 * b1 + x[i] * 0.2965164;
+            b2 = 0.57000 * b2 + x[i] * 1.0526913;
+            x[i] = (float) ((b0 + b1 + b2 + x[i] * 0.1848) * 0.25);
+        }
+    }
+}
+
+/** An eighth-order low-pass (four Butterworth-Q sections), as a converter band-limits. */
+inline juce::AudioBuffer<float> lowPassed (juce::AudioBuffer<float> signal, double sampleRate, double frequency)
+{
+    for (int c = 0; c < signal.getNumChannels(); ++c)
+    {
+        for (int stage = 0; stage < 4; ++stage)
+        {
+            juce::IIRFilter filter;
+            filter.setCoefficients (juce::IIRCoefficients::makeLowPass (sampleRate, frequency, 0.7071));
+            filter.processSamples (signal.getWritePointer (c), signal.getNumSamples());
+        }
+    }
+
+    return signal;
+}
+
 } // namespace tavrel::test

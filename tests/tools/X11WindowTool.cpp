@@ -1,17 +1,26 @@
-// Small X11 helper for the end-to-end test, standing in for a window manager:
+// Small X11 helper for the end-to-end test and the start-up report, standing in for a window
+// manager and a screen grabber:
 //   x11_window_tool intern-wm-atoms          create WM_PROTOCOLS and WM_DELETE_WINDOW
+//   x11_window_tool hold-display READYFILE   create them, write READYFILE, then stay connected
+//                                            until killed (an X server started without -noreset
+//                                            resets, and forgets the atoms, when its last
+//                                            client leaves)
 //   x11_window_tool wait-window TITLE SECS   wait until a mapped window has that title
+//   x11_window_tool wait-pixel TITLE X Y RRGGBB SECS
+//                                            wait until that window shows that colour at (X, Y):
+//                                            the application has painted
+//   x11_window_tool screenshot TITLE FILE    write the window's content as a PNG
 //   x11_window_tool close-window TITLE       send it WM_DELETE_WINDOW, as a window manager does
 //   x11_window_tool click TITLE X Y          press and release the left button at a point of it
 //   x11_window_tool colour-share TITLE X Y W H RRGGBB
 //                                            print the per cent of the area's pixels within 3
 //                                            steps of that colour in every channel
-// JUCE looks the two atoms up only if they exist when it starts, so they are created first
-// (and the X server must run with -noreset to keep them).
+// JUCE looks the two atoms up only if they exist when it starts, so they are created first.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +28,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -73,6 +84,144 @@ namespace
         return found;
     }
 
+    void internWindowManagerAtoms (Display* display)
+    {
+        XInternAtom (display, "WM_PROTOCOLS", False);
+        XInternAtom (display, "WM_DELETE_WINDOW", False);
+        XSync (display, False);
+    }
+
+    /** An area of the window as 8-bit RGB rows (the whole window when width is 0); empty when
+        it cannot be read. */
+    std::vector<unsigned char> grab (Display* display, Window window, int x, int y, int& width, int& height)
+    {
+        XWindowAttributes attributes;
+
+        if (! XGetWindowAttributes (display, window, &attributes))
+            return {};
+
+        if (width == 0)
+        {
+            width = attributes.width;
+            height = attributes.height;
+        }
+
+        if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > attributes.width || y + height > attributes.height)
+            return {};
+
+        XImage* image = XGetImage (display, window, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return {};
+
+        const auto channel = [] (unsigned long pixel, unsigned long mask)
+        {
+            int shift = 0;
+
+            while (mask != 0 && (mask & 1) == 0)
+            {
+                mask >>= 1;
+                ++shift;
+            }
+
+            return (unsigned char) (((pixel >> shift) & mask) * 255 / (mask == 0 ? 1 : mask));
+        };
+
+        std::vector<unsigned char> rgb ((size_t) (width * height * 3));
+
+        for (int row = 0; row < height; ++row)
+        {
+            for (int column = 0; column < width; ++column)
+            {
+                const unsigned long pixel = XGetPixel (image, column, row);
+                auto* out = &rgb[(size_t) ((row * width + column) * 3)];
+                out[0] = channel (pixel, image->red_mask);
+                out[1] = channel (pixel, image->green_mask);
+                out[2] = channel (pixel, image->blue_mask);
+            }
+        }
+
+        XDestroyImage (image);
+        return rgb;
+    }
+
+    void appendChunk (std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data)
+    {
+        const auto put32 = [&png] (unsigned long value)
+        {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                png.push_back ((unsigned char) ((value >> shift) & 0xff));
+        };
+
+        put32 (data.size());
+        const size_t typeStart = png.size();
+        png.insert (png.end(), type, type + 4);
+        png.insert (png.end(), data.begin(), data.end());
+        put32 (crc32 (0, png.data() + typeStart, (uInt) (png.size() - typeStart)));
+    }
+
+    bool writePng (const char* fileName, const std::vector<unsigned char>& rgb, int width, int height)
+    {
+        // Each row starts with filter type 0 (none).
+        std::vector<unsigned char> rows;
+
+        for (int y = 0; y < height; ++y)
+        {
+            rows.push_back (0);
+            rows.insert (rows.end(), rgb.begin() + y * width * 3, rgb.begin() + (y + 1) * width * 3);
+        }
+
+        uLongf compressedSize = compressBound ((uLong) rows.size());
+        std::vector<unsigned char> compressed (compressedSize);
+
+        if (compress (compressed.data(), &compressedSize, rows.data(), (uLong) rows.size()) != Z_OK)
+            return false;
+
+        compressed.resize (compressedSize);
+
+        const std::vector<unsigned char> header = {
+            (unsigned char) (width >> 24), (unsigned char) (width >> 16), (unsigned char) (width >> 8), (unsigned char) width,
+            (unsigned char) (height >> 24), (unsigned char) (height >> 16), (unsigned char) (height >> 8), (unsigned char) height,
+            8, 2, 0, 0, 0 // 8 bits, RGB, deflate, no filter method variants, not interlaced
+        };
+
+        std::vector<unsigned char> png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+        appendChunk (png, "IHDR", header);
+        appendChunk (png, "IDAT", compressed);
+        appendChunk (png, "IEND", {});
+
+        FILE* file = std::fopen (fileName, "wb");
+
+        if (file == nullptr)
+            return false;
+
+        const bool written = std::fwrite (png.data(), 1, png.size(), file) == png.size();
+        return std::fclose (file) == 0 && written;
+    }
+
+    bool pixelIs (Display* display, Window window, int x, int y, unsigned long rgb)
+    {
+        int width = 1, height = 1;
+        const auto p = grab (display, window, x, y, width, height);
+        return ! p.empty() && p[0] == ((rgb >> 16) & 0xff) && p[1] == ((rgb >> 8) & 0xff) && p[2] == (rgb & 0xff);
+    }
+
+    template <typename Condition>
+    bool waitUntil (int seconds, Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
+
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (condition())
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        return false;
+    }
+
     void sendButton (Display* display, Window window, int type, int x, int y, unsigned int state)
     {
         XEvent event {};
@@ -92,34 +241,23 @@ namespace
         XSync (display, False);
     }
 
-    bool near (unsigned long pixel, unsigned long colour)
+    /** Per cent of the area's pixels within 3 steps of the colour in every channel; -1 when
+        the area cannot be read. */
+    int colourShare (Display* display, Window window, int x, int y, int width, int height, unsigned long rgb)
     {
-        for (int shift = 0; shift <= 16; shift += 8)
-        {
-            const int a = (int) ((pixel >> shift) & 0xff), b = (int) ((colour >> shift) & 0xff);
+        const auto pixels = grab (display, window, x, y, width, height);
 
-            if (std::abs (a - b) > 3)
-                return false;
-        }
-
-        return true;
-    }
-
-    int colourShare (Display* display, Window window, int x, int y, int w, int h, unsigned long colour)
-    {
-        XImage* image = XGetImage (display, window, x, y, (unsigned int) w, (unsigned int) h, AllPlanes, ZPixmap);
-
-        if (image == nullptr)
+        if (pixels.empty())
             return -1;
 
+        const int wanted[] = { (int) ((rgb >> 16) & 0xff), (int) ((rgb >> 8) & 0xff), (int) (rgb & 0xff) };
         long matching = 0;
 
-        for (int row = 0; row < h; ++row)
-            for (int column = 0; column < w; ++column)
-                matching += near (XGetPixel (image, column, row), colour) ? 1 : 0;
+        for (size_t i = 0; i < pixels.size(); i += 3)
+            matching += (std::abs (pixels[i] - wanted[0]) <= 3 && std::abs (pixels[i + 1] - wanted[1]) <= 3
+                         && std::abs (pixels[i + 2] - wanted[2]) <= 3) ? 1 : 0;
 
-        XDestroyImage (image);
-        return (int) (matching * 100 / ((long) w * h));
+        return (int) (matching * 100 / ((long) width * height));
     }
 }
 
@@ -142,24 +280,43 @@ int main (int argc, char** argv)
 
     if (command == "intern-wm-atoms")
     {
-        XInternAtom (display, "WM_PROTOCOLS", False);
-        XInternAtom (display, "WM_DELETE_WINDOW", False);
-        XSync (display, False);
+        internWindowManagerAtoms (display);
         status = 0;
+    }
+    else if (command == "hold-display" && argc >= 3)
+    {
+        internWindowManagerAtoms (display);
+
+        if (FILE* ready = std::fopen (argv[2], "w"))
+        {
+            std::fclose (ready);
+
+            for (;;)
+                pause(); // until a signal ends the process
+        }
     }
     else if (command == "wait-window" && argc >= 4)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (std::atoi (argv[3]));
+        status = waitUntil (std::atoi (argv[3]), [&] { return findWindow (display, DefaultRootWindow (display), argv[2]) != 0; }) ? 0 : 1;
+    }
+    else if (command == "wait-pixel" && argc >= 7)
+    {
+        const int x = std::atoi (argv[3]), y = std::atoi (argv[4]);
+        const unsigned long colour = std::strtoul (argv[5], nullptr, 16);
 
-        while (std::chrono::steady_clock::now() < deadline)
+        status = waitUntil (std::atoi (argv[6]), [&]
         {
-            if (findWindow (display, DefaultRootWindow (display), argv[2]) != 0)
-            {
-                status = 0;
-                break;
-            }
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            const Window window = findWindow (display, DefaultRootWindow (display), argv[2]);
+            return window != 0 && pixelIs (display, window, x, y, colour);
+        }) ? 0 : 1;
+    }
+    else if (command == "screenshot" && argc >= 4)
+    {
+        if (Window window = findWindow (display, DefaultRootWindow (display), argv[2]))
+        {
+            int width = 0, height = 0;
+            const auto pixels = grab (display, window, 0, 0, width, height);
+            status = (! pixels.empty() && writePng (argv[3], pixels, width, height)) ? 0 : 1;
         }
     }
     else if (command == "close-window" && argc >= 3)
@@ -178,7 +335,6 @@ int main (int argc, char** argv)
             status = 0;
         }
     }
-
     else if (command == "click" && argc >= 5)
     {
         if (Window window = findWindow (display, DefaultRootWindow (display), argv[2]))

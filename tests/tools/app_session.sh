@@ -1,21 +1,40 @@
-# Shared by the end-to-end scripts (sourced): starting the real application on a HOME of its
-# own under X and closing its window the way a window manager does.
-# Needs $tool (the x11_window_tool) set by the script that sources it.
+# Shared by the end-to-end scripts (sourced): holding the X display, starting the real
+# application on a HOME of its own and closing its window the way a window manager does.
+# Needs $tool (the x11_window_tool) set by the script that sources it. A script that finds no
+# display runs itself again under a server of its own first:
+#     [ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+
+. "$(dirname "${BASH_SOURCE[0]}")/x_display.sh"
 
 pid=""
 
-fail() { echo "FAILED: $*"; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
+fail() { echo "FAILED: $*"; end_session; exit 1; }
 
-require_display() {
-    [ -n "${DISPLAY:-}" ] || { echo "needs an X display (run under xvfb-run -s -noreset)"; exit 1; }
-    "$tool" intern-wm-atoms || fail "cannot create the window-manager atoms"
+# Kills an application still running and lets the display go; safe to call twice.
+end_session() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    pid=""
+    release_display
 }
 
-# start HOME APP: starts the application and waits for its window.
+open_display() {
+    hold_display || fail "cannot hold the display with the window-manager atoms"
+}
+
+# start HOME APP: starts the application and waits for its window's first painted frame.
 start_app() {
     HOME="$1" "$2" &
     pid=$!
     "$tool" wait-window Tavrel 60 || fail "the window did not appear"
+    # shellcheck disable=SC2086
+    "$tool" wait-pixel Tavrel $first_frame_pixel 30 || fail "the window was not painted"
+}
+
+# screenshot NAME: the window's content as NAME.png under TAVREL_TEST_IMAGES, when that is set.
+screenshot() {
+    [ -n "${TAVREL_TEST_IMAGES:-}" ] || return 0
+    mkdir -p "$TAVREL_TEST_IMAGES"
+    "$tool" screenshot Tavrel "$TAVREL_TEST_IMAGES/$1.png" || fail "cannot take the screenshot $1"
 }
 
 # Sends the close request and expects the application to end with status 0.

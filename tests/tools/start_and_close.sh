@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Starts the real application with a fresh HOME, waits for its window, checks the settings
-# file it wrote, closes the window the way a window manager does and expects exit status 0.
+# Starts the real application with a fresh HOME, waits for its first painted frame, checks the
+# settings file it wrote, closes the window the way a window manager does and expects exit
+# status 0. Runs under its own Xvfb when no display is set.
 set -u
 app="$1"
 tool="$2"
+
+[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+
 source "$(dirname "$0")/app_session.sh"
 
-require_display
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'end_session; rm -rf "$home"' EXIT
+open_display
 
 start_app "$home" "$app"
 
 settings="$home/Documents/Olvenic/Tavrel/settings.xml"
 [ -f "$settings" ] || fail "no settings file at $settings"
+
+if [ -n "${TAVREL_TEST_IMAGES:-}" ]; then
+    sleep 0.5 # a few timer ticks: device line, readouts and meters at rest
+    screenshot application-running
+fi
 
 close_app
 exit 0

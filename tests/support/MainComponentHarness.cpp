@@ -1,0 +1,176 @@
+#include "support/MainComponentHarness.h"
+
+#include "support/MessageLoop.h"
+
+namespace tavrel::test
+{
+
+namespace
+{
+    juce::Component* findDescendant (juce::Component& parent, const juce::String& componentId)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == componentId)
+                return child;
+
+            if (auto* found = findDescendant (*child, componentId))
+                return found;
+        }
+
+        return nullptr;
+    }
+}
+
+VirtualAudioOptions MainComponentHarness::unpacedDevice()
+{
+    VirtualAudioOptions options;
+    options.paced = false;
+    return options;
+}
+
+MainComponentHarness::MainComponentHarness (VirtualAudioOptions deviceOptions)
+{
+    // The component creates the virtual device type itself, from the default options.
+    deviceOptions.paced = false;
+    auto& defaults = VirtualAudioDeviceType::defaultOptions();
+    const auto saved = defaults;
+    defaults = deviceOptions;
+    mainComponent = std::make_unique<MainContentComponent>();
+    defaults = saved;
+
+    // On a machine with a sound card the real device opened first: tests use the virtual one.
+    auto& manager = mainComponent->deviceManager;
+
+    if (auto* opened = manager.getCurrentAudioDevice(); opened != nullptr && dynamic_cast<VirtualAudioDevice*> (opened) == nullptr)
+        manager.setCurrentAudioDeviceType (VirtualAudioDeviceType::typeName, true);
+
+    mainComponent->stopTimer();
+}
+
+MainComponentHarness::~MainComponentHarness()
+{
+    if (window != nullptr)
+        window->clearContentComponent();
+
+    window.reset();
+    mainComponent.reset();
+}
+
+VirtualAudioDevice* MainComponentHarness::device() const
+{
+    return dynamic_cast<VirtualAudioDevice*> (mainComponent->deviceManager.getCurrentAudioDevice());
+}
+
+void MainComponentHarness::renderBlocks (int numBlocks)
+{
+    auto* virtualDevice = device();
+
+    if (virtualDevice == nullptr)
+        throw std::runtime_error ("no virtual device is open");
+
+    virtualDevice->renderBlocks (numBlocks);
+}
+
+void MainComponentHarness::tick (int numTicks)
+{
+    for (int i = 0; i < numTicks; ++i)
+        mainComponent->timerCallback();
+}
+
+void MainComponentHarness::pumpMessages()
+{
+    // Messages are delivered in order, so once a marker posted now has arrived, everything
+    // queued before it has been handled. A few rounds also deliver what those posted.
+    for (int round = 0; round < 3; ++round)
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        runMessageLoopUntil ([delivered] { return *delivered; }, 5000);
+    }
+}
+
+void MainComponentHarness::pump (int milliseconds)
+{
+    runMessageLoopFor (milliseconds);
+}
+
+juce::Component* MainComponentHarness::findComponent (const juce::String& componentId) const
+{
+    return findDescendant (*mainComponent, componentId);
+}
+
+void MainComponentHarness::click (const juce::String& buttonId)
+{
+    find<juce::Button> (buttonId).triggerClick();
+    pumpMessages();
+}
+
+void MainComponentHarness::setSliderValue (const juce::String& sliderId, double value)
+{
+    find<juce::Slider> (sliderId).setValue (value, juce::sendNotificationSync);
+}
+
+bool MainComponentHarness::openLabelEditor (const juce::String& labelId)
+{
+    // As a single click does: only an enabled label that edits on a single click opens.
+    auto& label = find<juce::Label> (labelId);
+
+    if (! label.isEnabled() || ! label.isEditableOnSingleClick())
+        return false;
+
+    label.showEditor();
+    return label.getCurrentTextEditor() != nullptr;
+}
+
+bool MainComponentHarness::typeIntoLabel (const juce::String& labelId, const juce::String& text)
+{
+    if (! openLabelEditor (labelId))
+        return false;
+
+    auto* editor = find<juce::Label> (labelId).getCurrentTextEditor();
+    editor->setText (text, true);
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages();
+    return true;
+}
+
+bool MainComponentHarness::pressKey (const juce::KeyPress& key)
+{
+    return mainComponent->keyPressed (key);
+}
+
+juce::String MainComponentHarness::setDeviceSetup (double sampleRate, int blockSize)
+{
+    auto& manager = mainComponent->deviceManager;
+    auto setup = manager.getAudioDeviceSetup();
+
+    if (sampleRate > 0.0)
+        setup.sampleRate = sampleRate;
+
+    if (blockSize > 0)
+        setup.bufferSize = blockSize;
+
+    return manager.setAudioDeviceSetup (setup, true);
+}
+
+juce::Image MainComponentHarness::snapshot (const juce::String& nameToSave)
+{
+    auto image = mainComponent->createComponentSnapshot (mainComponent->getLocalBounds(), true, 1.0f);
+
+    if (nameToSave.isNotEmpty())
+        saveImageIfRequested (image, nameToSave);
+
+    return image;
+}
+
+void MainComponentHarness::showInWindow()
+{
+    window = std::make_unique<juce::DocumentWindow> ("Tavrel test", juce::Colours::black, 0, true);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (mainComponent.get(), true);
+    window->setVisible (true);
+    window->toFront (true);
+}
+
+} // namespace tavrel::test

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "application/MainContentComponent.h"
+#include "platform/VirtualAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+// The real MainContentComponent in a test, on the virtual output device, with nothing running
+// by itself: the device renders a block only when asked, and the component's 16 ms timer is
+// stopped so that a test counts ticks exactly. Message thread only (the test's own thread).
+//
+//     test::MainComponentHarness h;                        // virtual device: 44.1 kHz, 512-sample blocks
+//     test::MainComponentHarness h ({ false, false, 256, 48000.0 }); // other VirtualAudioOptions
+//                                                          // (paced is always off; failToOpen: no device)
+//     h.component()                                        // the MainContentComponent
+//     h.device()                                           // the open VirtualAudioDevice, or nullptr
+//     h.renderBlocks (n)                                   // n device blocks through the audio callback,
+//                                                          // on this thread
+//     h.tick (n)                                           // n timer ticks (the first one of a component
+//                                                          // does every duty, the device check included)
+//     h.tickThroughDeviceCheck()                           // 60 ticks: exactly one audio-device check
+//     h.pumpMessages()                                     // delivers what is queued: clicks, asynchronous
+//                                                          // slider notifications, command messages
+//     h.pump (ms)                                          // runs the message loop for a while
+//     h.find<juce::Slider> ("masterVolumeSlider")          // a control by component ID (its member name,
+//                                                          // see MainContentComponent.h); throws when
+//                                                          // missing or of another type
+//     h.has ("settingsMenu")                               // whether such a component exists
+//     h.click ("memoryButtons[MemoryB]")                   // as a user's click, delivered: nothing happens
+//                                                          // on a disabled button
+//     h.setSliderValue ("subBassSlider", -3.0)             // with synchronous notification
+//     h.typeIntoLabel ("crossoverFrequencyLabels[1]", "1.25k")
+//                                                          // opens the editor as a click does, types,
+//                                                          // presses return; false when no editor opens
+//                                                          // (a disabled label)
+//     h.openLabelEditor ("parametricGainLabel[1]")         // opens the editor and leaves it open
+//     h.pressKey (juce::KeyPress ('b'))                    // a key as the focused window delivers it
+//     h.setDeviceSetup (96000.0, 256)                      // changes the device as the settings panel
+//                                                          // does (0 keeps the current value)
+//     h.snapshot ("name")                                  // the component drawn into an image; written as
+//                                                          // name.png into $TAVREL_TEST_IMAGES when set
+//     h.showInWindow()                                     // puts the component into a desktop window
+//                                                          // (keyboard focus, mouse), for tests under Xvfb
+
+namespace tavrel::test
+{
+
+class MainComponentHarness
+{
+public:
+    static VirtualAudioOptions unpacedDevice();
+
+    explicit MainComponentHarness (VirtualAudioOptions device = unpacedDevice());
+    ~MainComponentHarness();
+
+    MainContentComponent& component() noexcept { return *mainComponent; }
+    VirtualAudioDevice* device() const;
+
+    void renderBlocks (int numBlocks);
+    void tick (int numTicks = 1);
+    void tickThroughDeviceCheck() { tick (60); }
+    void pumpMessages();
+    void pump (int milliseconds);
+
+    juce::Component* findComponent (const juce::String& componentId) const;
+    bool has (const juce::String& componentId) const { return findComponent (componentId) != nullptr; }
+
+    template <typename ComponentType>
+    ComponentType& find (const juce::String& componentId) const
+    {
+        auto* typed = dynamic_cast<ComponentType*> (findComponent (componentId));
+
+        if (typed == nullptr)
+            throw std::runtime_error (("no component \"" + componentId + "\" of the wanted type").toStdString());
+
+        return *typed;
+    }
+
+    void click (const juce::String& buttonId);
+    void setSliderValue (const juce::String& sliderId, double value);
+    bool openLabelEditor (const juce::String& labelId);
+    bool typeIntoLabel (const juce::String& labelId, const juce::String& text);
+    bool pressKey (const juce::KeyPress& key);
+    juce::String setDeviceSetup (double sampleRate, int blockSize = 0);
+
+    juce::Image snapshot (const juce::String& nameToSave = {});
+    void showInWindow();
+
+private:
+    std::unique_ptr<MainContentComponent> mainComponent;
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+
+} // namespace tavrel::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Tracks on disk for the tests of the offline jobs.
+
+namespace tavrel::test
+{
+
+/** Writes the samples as a 32-bit float WAV file (so they survive exactly) into a new
+    temporary file and returns it. */
+juce::File writeFloatWav (const juce::AudioBuffer<float>& samples, double sampleRate);
+
+/** A float WAV track in the temporary folder, deleted with the object. */
+class TemporaryTrack
+{
+public:
+    TemporaryTrack (const juce::AudioBuffer<float>& samples, double sampleRate)
+        : wav (writeFloatWav (samples, sampleRate)) {}
+    ~TemporaryTrack() { wav.deleteFile(); }
+
+    const juce::File& file() const noexcept { return wav; }
+
+private:
+    juce::File wav;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryTrack)
+};
+
+/** A stereo reader of a steady tone whose decoder gives up from a given sample on, as a
+    damaged file or a vanished network volume can make a real one do. */
+class FailingReader final : public juce::AudioFormatReader
+{
+public:
+    FailingReader (double rate, juce::int64 length, juce::int64 failFrom);
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    const juce::int64 failFrom;
+};
+
+} // namespace tavrel::test

@@ -1,0 +1,35 @@
+# Sourced by the end-to-end scripts; needs $tool (the x11_window_tool binary).
+# A script that finds no display runs itself again under a server of its own:
+#     [ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+# hold_display then keeps one client connected with the window-manager atoms created, so a
+# server started without -noreset does not reset (and forget them) between our clients.
+
+hold_display() {
+    local ready
+    ready=$(mktemp -u)
+    "$tool" hold-display "$ready" &
+    display_holder=$!
+
+    for _ in $(seq 1 200); do
+        if [ -f "$ready" ]; then
+            rm -f "$ready"
+            return 0
+        fi
+        kill -0 "$display_holder" 2>/dev/null || return 1
+        sleep 0.05
+    done
+
+    return 1
+}
+
+release_display() {
+    if [ -n "${display_holder:-}" ]; then
+        kill "$display_holder" 2>/dev/null
+        wait "$display_holder" 2>/dev/null
+        display_holder=
+    fi
+}
+
+# The pixel that every screen of the window paints in the background colour once it has
+# drawn its first frame (bottom left, outside every panel and overlay child).
+first_frame_pixel="3 630 202328"
