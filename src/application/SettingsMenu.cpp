@@ -1,6 +1,7 @@
 #include "application/SettingsMenu.h"
 
 #include "application/Colours.h"
+#include "application/NumberText.h"
 #include "application/OverlayControls.h"
 #include "application/SettingsFile.h"
 #include "platform/Platform.h"
@@ -223,7 +224,7 @@ void SettingsMenu::fillSampleRateSelector()
 
 juce::String SettingsMenu::sampleRateText (double sampleRate)
 {
-    return juce::String::formatted ("%g", sampleRate / 1000.0) + " kHz";
+    return shortestText (sampleRate / 1000.0) + " kHz";
 }
 
 juce::File SettingsMenu::readExportPathFromSettingsFile()

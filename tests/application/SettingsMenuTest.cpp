@@ -5,6 +5,7 @@
 #include "platform/VirtualAudioDevice.h"
 #include "support/ComponentSearch.h"
 #include "support/FakePlatform.h"
+#include "support/ListOnlyDeviceType.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,9 @@ namespace
 {
 
 using test::findChildren;
+using test::ListOnlyDeviceType;
 
 const juce::String deviceAlert = "Pomerix Alert: Error: Unable to set audio device.";
-
-/** A device type that lists names but opens nothing: an empty type beside the virtual one, or
-    one whose devices all refuse to open. */
-class ListOnlyDeviceType final : public juce::AudioIODeviceType
-{
-public:
-    explicit ListOnlyDeviceType (juce::StringArray deviceNames)
-        : juce::AudioIODeviceType ("List only"), names (std::move (deviceNames)) {}
-
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? juce::StringArray() : names; }
-    int getDefaultDeviceIndex (bool) const override { return -1; }
-    int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return -1; }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return nullptr; }
-
-private:
-    juce::StringArray names;
-};
 
 VirtualAudioOptions unpaced (bool failToOpen = false)
 {

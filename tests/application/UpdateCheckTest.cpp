@@ -1,7 +1,12 @@
+// The update check as start-up runs it: through the live main component's constructor, with
+// the platform layer's fetch answered by a fake or by a local server.
+
 #include "application/NewVersionMenu.h"
 #include "application/SettingsFile.h"
 #include "application/UpdateCheck.h"
 #include "support/FakePlatform.h"
+#include "support/LocalServer.h"
+#include "support/MainComponentHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -55,22 +60,24 @@ void prepareSettings (Settings settings, const test::FakePlatform& platform)
         SettingsFile::settingsFile().replaceWithText ("<tavrel_settings><upgrade_status last_dismissed=");
 }
 
+using test::MainComponentHarness;
+
 class UpdateCheckTable : public testing::TestWithParam<UpdateCheckCase>
 {
 };
 
-TEST_P (UpdateCheckTable, AsksAndPreparesTheNotice)
+TEST_P (UpdateCheckTable, AsksAndPreparesTheNoticeDuringConstruction)
 {
     const auto& c = GetParam();
     test::FakePlatform platform;
     platform.fetchReplies = c.replies;
     prepareSettings (c.settings, platform);
 
-    NewVersionMenu notice;
-    const bool shown = UpdateCheck::run (notice);
+    MainComponentHarness h (MainComponentHarness::unpacedDevice(), MainComponentHarness::StartOverlays::shown);
+    const auto& notice = h.find<NewVersionMenu> ("newVersionMenu");
 
     EXPECT_EQ (platform.fetchedUrls, c.expectedRequests);
-    EXPECT_EQ (shown, c.shown);
+    EXPECT_EQ (notice.isVisible(), c.shown);
     EXPECT_EQ (notice.useStoreHost, c.useStoreHost);
 
     const auto expectedMessage = c.latestInMessage == nullptr
@@ -97,6 +104,26 @@ INSTANTIATE_TEST_SUITE_P (
         UpdateCheckCase { "StoreSilent", Settings::defaultFile, { "Oops!", "" }, { mainPage, storePage }, false, nullptr, true },
         UpdateCheckCase { "NoReply", Settings::defaultFile, { "" }, { mainPage }, false, nullptr, false }),
     [] (const testing::TestParamInfo<UpdateCheckCase>& info) { return std::string (info.param.name); });
+
+TEST (UpdateCheckAtStart, AServerThatAcceptsAndNeverAnswersDelaysTheWindowOnlyByTheTimeOut)
+{
+    // The real fetch with its default time-out, aimed at a local server that takes the request
+    // and then says nothing. Without a read time-out the constructor would wait for minutes.
+    test::LocalServer server ({}, true);
+    SystemPlatform system;
+    test::FakePlatform platform;
+    platform.fetchHandler = [&] (const juce::URL&) { return system.fetchText (server.url()); };
+
+    const auto start = juce::Time::getMillisecondCounter();
+    MainComponentHarness h (MainComponentHarness::unpacedDevice(), MainComponentHarness::StartOverlays::shown);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 60000u);
+
+    EXPECT_EQ (platform.fetchedUrls.size(), 1u);
+    const auto& notice = h.find<NewVersionMenu> ("newVersionMenu");
+    EXPECT_FALSE (notice.isVisible());
+    EXPECT_TRUE (notice.getMessage().isEmpty());
+    EXPECT_TRUE (h.find<juce::Component> ("launchScreen").isVisible()) << "start-up went on after the silence";
+}
 
 } // namespace
 } // namespace tavrel
