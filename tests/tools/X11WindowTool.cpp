@@ -16,6 +16,8 @@
 //                                            print the per cent of the area's pixels within 3
 //                                            steps of that colour in every channel
 // JUCE looks the two atoms up only if they exist when it starts, so they are created first.
+// With X11_WINDOW_PID set in the environment, only a window of that process (its _NET_WM_PID)
+// matches the title: a test program on the same display may show a window of the same title.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -60,12 +62,40 @@ namespace
         return matches;
     }
 
+    /** Whether the window belongs to the process named by X11_WINDOW_PID (any, when unset). */
+    bool isOfWantedProcess (Display* display, Window window)
+    {
+        const char* wanted = std::getenv ("X11_WINDOW_PID");
+
+        if (wanted == nullptr || *wanted == 0)
+            return true;
+
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        bool matches = false;
+
+        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                &type, &format, &count, &remaining, &data) == Success
+            && data != nullptr)
+        {
+            matches = type == XA_CARDINAL && format == 32 && count == 1
+                      && *reinterpret_cast<unsigned long*> (data) == std::strtoul (wanted, nullptr, 10);
+        }
+
+        if (data != nullptr)
+            XFree (data);
+
+        return matches;
+    }
+
     Window findWindow (Display* display, Window parent, const std::string& title)
     {
         XWindowAttributes attributes;
 
         if (XGetWindowAttributes (display, parent, &attributes) && attributes.map_state == IsViewable
-            && hasTitle (display, parent, title))
+            && hasTitle (display, parent, title) && isOfWantedProcess (display, parent))
             return parent;
 
         Window root, ancestor, *children = nullptr;

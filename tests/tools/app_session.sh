@@ -22,9 +22,12 @@ open_display() {
 }
 
 # start HOME APP: starts the application and waits for its window's first painted frame.
+# The window tool then looks only at this process's windows: the test programs running beside
+# the script may show a window of the same title.
 start_app() {
     HOME="$1" "$2" &
     pid=$!
+    export X11_WINDOW_PID=$pid
     "$tool" wait-window Tavrel 60 || fail "the window did not appear"
     # shellcheck disable=SC2086
     "$tool" wait-pixel Tavrel $first_frame_pixel 30 || fail "the window was not painted"

@@ -73,7 +73,7 @@ close_app
 # 3
 start_app "$home" "$app"
 start_screen_shown || fail "no start screen at the second start"
-[ "$(share "$agreement_view" "$agreement_area")" -lt 5 ] || fail "the agreement screen came back"
+wait_for "$agreement_view" "$agreement_area" 5 below || fail "the agreement screen came back"
 "$tool" click Tavrel 500 100
 wait_for "$panel" "$top_band" 90 || fail "the start screen stayed after a click"
 screenshot overlays-passed
