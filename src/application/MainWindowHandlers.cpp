@@ -51,7 +51,11 @@ void MainContentComponent::pauseButtonClicked() {}
 void MainContentComponent::stopButtonClicked() {}
 
 // Overlays and jobs.
-void MainContentComponent::settingsButtonClicked() {}
+void MainContentComponent::settingsButtonClicked()
+{
+    settingsMenu.setVisible (true);
+}
+
 void MainContentComponent::exportTrackButtonClicked() {}
 void MainContentComponent::offlineAnalyzerButtonClicked() {}
 
