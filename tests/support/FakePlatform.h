@@ -21,9 +21,12 @@ public:
         return fetchReplies.empty() ? juce::String() : fetchReplies[juce::jmin (fetchedUrls.size(), fetchReplies.size()) - 1];
     }
 
-    juce::File browseForFileToOpen (const juce::String&, const juce::File& folder, const juce::String&) override
+    juce::File browseForFileToOpen (const juce::String& title, const juce::File& folder, const juce::String& patterns) override
     {
+        lastDialogTitle = title;
         lastDialogFolder = folder;
+        lastDialogPatterns = patterns;
+        ++openDialogs;
         return fileToOpen;
     }
 
@@ -48,6 +51,8 @@ public:
     LocalDate date { 2026, 347 };
     std::vector<juce::String> fetchReplies; // the n-th fetch gets the n-th reply (the last one repeats)
     juce::File fileToOpen, directoryToChoose, fileToSave, lastDialogFolder;
+    juce::String lastDialogTitle, lastDialogPatterns; // of the last open dialog
+    int openDialogs = 0;
 
     std::vector<juce::String> fetchedUrls, alerts, openedPages;
     std::vector<juce::File> revealedFiles;
