@@ -1,7 +1,11 @@
 #pragma once
 
+#include "application/EULA.h"
+#include "application/LaunchScreen.h"
 #include "application/MeterPixels.h"
+#include "application/NewVersionMenu.h"
 #include "application/ParameterState.h"
+#include "application/SettingsMenu.h"
 #include "application/VeilScreens.h"
 #include "lookandfeel/ButtonLookAndFeels.h"
 #include "lookandfeel/KnobLookAndFeels.h"
@@ -22,8 +26,9 @@
 // Construction is the application's start-up: members in declaration order (so the
 // look-and-feel objects outlive the controls, and the overlays and jobs go before the chain
 // and the device manager), then the controls group by group, the size, the audio formats, the
-// audio device, the 16 ms timer and the settings file. Destruction stops the jobs, then the
-// audio, then the members go in reverse order.
+// audio device, the 16 ms timer, the settings file, the device facts for the settings panel,
+// the update check (synchronous: the window waits for it) and the overlays shown at start.
+// Destruction stops the jobs, then the audio, then the members go in reverse order.
 //
 // Threads. The device thread calls getNextAudioBlock(); everything else runs on the message
 // thread. They share the chain runner (its own guard and atomics), the transport state, the
@@ -42,7 +47,8 @@
 // "limiterModeButtons[LimiterDual]", "compressorAttackButtons[AttackTight]",
 // "compressorReleaseButtons[ReleaseSlow]") and as a number otherwise
 // ("parametricEnableButton[0]", "graphicEqualizerSliders[3]", "crossoverFrequencyLabels[2]").
-// The veils are "bypassScreen" and "fileDragScreen".
+// The veils are "bypassScreen" and "fileDragScreen"; the overlays "settingsMenu", "eulaScreen",
+// "newVersionMenu" and "launchScreen".
 
 namespace tavrel
 {
@@ -160,6 +166,7 @@ private:
     void setUpReadoutsTitlesAndHelp();
     void openAudioDevice();
     void recordDeviceFacts();
+    void handDeviceFactsToSettingsMenu();
 
     // Builders: one per kind of control.
     struct ButtonRow;
@@ -301,6 +308,10 @@ private:
     // before the chain and the device manager.
     BypassScreen bypassScreen;
     FileDragScreen fileDragScreen;
+    SettingsMenu settingsMenu;
+    EULA eulaScreen;
+    NewVersionMenu newVersionMenu;
+    LaunchScreen launchScreen;
 
     // The active parameters (without the knob values, which the knobs hold) and the nine slots.
     ParameterState parameters;

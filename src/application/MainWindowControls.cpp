@@ -194,7 +194,11 @@ void MainContentComponent::addOverlays()
     // arrive.
     const std::pair<juce::Component*, const char*> overlays[] = {
         { &bypassScreen, "bypassScreen" },
+        { &settingsMenu, "settingsMenu" },
+        { &newVersionMenu, "newVersionMenu" },
+        { &launchScreen, "launchScreen" },
         { &fileDragScreen, "fileDragScreen" },
+        { &eulaScreen, "eulaScreen" },
     };
 
     for (auto [overlay, id] : overlays)

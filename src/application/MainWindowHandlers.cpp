@@ -205,7 +205,11 @@ void MainContentComponent::applyPeakBand (int band, ParametricFilterMode mode)
 
 //==============================================================================
 // Overlays, jobs and parameter files.
-void MainContentComponent::settingsButtonClicked() {}
+void MainContentComponent::settingsButtonClicked()
+{
+    settingsMenu.setVisible (true);
+}
+
 void MainContentComponent::exportTrackButtonClicked() {}
 void MainContentComponent::offlineAnalyzerButtonClicked() {}
 void MainContentComponent::memoryLoadButtonClicked() {}

@@ -149,8 +149,9 @@ void MainContentComponent::fileDragExit (const juce::StringArray&)
 
 void MainContentComponent::filesDropped (const juce::StringArray& files, int, int)
 {
+    // Whatever else is shown: a drop loads behind any overlay.
     fileDragScreen.setVisible (false);
-    // The start screen is hidden here too, once it is part of the window.
+    launchScreen.setVisible (false);
 
     if (files.size() > 1)
     {

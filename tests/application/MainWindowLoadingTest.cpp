@@ -29,12 +29,14 @@ TEST_F (MainWindowLoading, ADroppedStereoTrackIsReadyToPlay)
 {
     const auto track = writeNoiseTrack ("one second.wav", 2, 1.0);
     armEpilogueFlags();
+    h.find<juce::Component> ("eulaScreen").setVisible (true); // a drop loads behind any overlay
 
     h.dragFilesIn ({ track.getFullPathName() });
     EXPECT_TRUE (h.find<juce::Component> ("fileDragScreen").isVisible()) << "the veil shows while it is dragged";
     h.dropFiles ({ track.getFullPathName() });
 
     EXPECT_FALSE (h.find<juce::Component> ("fileDragScreen").isVisible());
+    EXPECT_TRUE (h.find<juce::Component> ("eulaScreen").isVisible());
     EXPECT_EQ (labelText ("statusLabel"), "one second.wav");
     EXPECT_EQ (component().getTransportState(), MainContentComponent::Stopped);
     EXPECT_EQ (component().getTrackFile(), track);
@@ -85,12 +87,14 @@ TEST_P (MainWindowDrops, LoadOrLeaveTheTrackPlaying)
     const auto statusBefore = labelText ("statusLabel");
 
     const auto files = row.files();
+    h.find<juce::Component> ("launchScreen").setVisible (true);
     h.dragFilesIn (files);
     EXPECT_EQ (h.find<juce::Component> ("fileDragScreen").isVisible(), row.veilWhileDragged);
 
     // Loading stops the playing track first: its stop waits for a rendered block.
     h.whileDeviceRuns ([&] { h.dropFiles (files); });
     EXPECT_FALSE (h.find<juce::Component> ("fileDragScreen").isVisible());
+    EXPECT_FALSE (h.find<juce::Component> ("launchScreen").isVisible()) << "any drop hides the start screen";
 
     if (row.loads)
     {

@@ -51,7 +51,8 @@ TEST (MainWindowThreads, TheDeviceThreadRunsWhileTheWindowTicksChangesDevicesAnd
 TEST (MainWindowThreads, ATrackPlaysOnTheDeviceThreadWhileControlsMoveAndTracksLoad)
 {
     test::FakePlatform platform;
-    test::MainComponentHarness h (test::MainComponentHarness::unpacedDevice(), test::Pacing::realTime);
+    using Harness = test::MainComponentHarness;
+    Harness h (Harness::unpacedDevice(), Harness::StartOverlays::dismissed, Harness::Pacing::realTime);
     auto& component = h.component();
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("tracks");
     const auto first = folder.getChildFile ("first.wav");

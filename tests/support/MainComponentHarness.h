@@ -9,12 +9,20 @@
 #include <stdexcept>
 
 // The real MainContentComponent in a test, on the virtual output device, with nothing running
-// by itself: the device renders a block only when asked, and the component's 16 ms timer is
-// stopped so that a test counts ticks exactly. Message thread only (the test's own thread).
+// by itself: the device renders a block only when asked, and the 16 ms timers of the component
+// and of its settings panel are stopped so that a test counts ticks exactly. Message thread
+// only (the test's own thread). By default the overlays that construction shows (agreement
+// screen, start screen, new-version notice) are hidden again, as a user past them sees the
+// window; StartOverlays::shown keeps them as construction left them. Install a FakePlatform
+// first: construction runs the update check through the platform layer.
 //
 //     test::MainComponentHarness h;                        // virtual device: 44.1 kHz, 512-sample blocks
 //     test::MainComponentHarness h ({ false, false, 256, 48000.0 }); // other VirtualAudioOptions
-//                                                          // (paced is always off; failToOpen: no device)
+//                                                          // (paced is off unless Pacing::realTime is
+//                                                          // asked for; failToOpen: no device)
+//     test::MainComponentHarness h (test::MainComponentHarness::unpacedDevice(),
+//                                   test::MainComponentHarness::StartOverlays::shown)
+//                                                          // the overlays as construction left them
 //     h.component()                                        // the MainContentComponent
 //     h.device()                                           // the open VirtualAudioDevice, or nullptr
 //     h.renderBlocks (n)                                   // n device blocks through the audio callback,
@@ -40,13 +48,18 @@
 //     h.pressKey (juce::KeyPress ('b'))                    // a key as the focused window delivers it
 //     h.setDeviceSetup (96000.0, 256)                      // changes the device as the settings panel
 //                                                          // does (0 keeps the current value)
+//     h.runSettingsMenuDeviceWork()                        // the settings panel's timer work once (it
+//                                                          // refills its lists), then its notifications
+//     h.choose (list, "96 kHz")                            // selects a combo box's item by its text with
+//                                                          // synchronous notification, as a user's choice;
+//                                                          // false when there is no such item
 //     h.snapshot ("name")                                  // the component drawn into an image; written as
 //                                                          // name.png into $TAVREL_TEST_IMAGES when set
 //     h.showInWindow()                                     // puts the component into a desktop window
 //                                                          // (keyboard focus, mouse), for tests under Xvfb
 //
 // Tracks and the transport:
-//     test::MainComponentHarness h (options, test::Pacing::realTime)
+//     test::MainComponentHarness h (options, StartOverlays::dismissed, MainComponentHarness::Pacing::realTime)
 //                                                          // the device paced by its own thread, as in the
 //                                                          // application (renderBlocks is then refused)
 //     h.whileDeviceRuns ([&] { h.click ("pauseButton"); }) // the action on this thread while a helper thread
@@ -65,18 +78,22 @@
 namespace tavrel::test
 {
 
-enum class Pacing
-{
-    byTest,  // the test renders every block
-    realTime // the device's own thread renders them
-};
-
 class MainComponentHarness
 {
 public:
     static VirtualAudioOptions unpacedDevice();
 
-    explicit MainComponentHarness (VirtualAudioOptions device = unpacedDevice(), Pacing pacing = Pacing::byTest);
+    enum class StartOverlays { dismissed, shown };
+
+    enum class Pacing
+    {
+        byTest,  // the test renders every block
+        realTime // the device's own thread renders them
+    };
+
+    explicit MainComponentHarness (VirtualAudioOptions device = unpacedDevice(),
+                                   StartOverlays startOverlays = StartOverlays::dismissed,
+                                   Pacing pacing = Pacing::byTest);
     ~MainComponentHarness();
 
     MainContentComponent& component() noexcept { return *mainComponent; }
@@ -108,6 +125,8 @@ public:
     bool typeIntoLabel (const juce::String& labelId, const juce::String& text);
     bool pressKey (const juce::KeyPress& key);
     juce::String setDeviceSetup (double sampleRate, int blockSize = 0);
+    void runSettingsMenuDeviceWork();
+    bool choose (juce::ComboBox& list, const juce::String& itemText);
 
     juce::Image snapshot (const juce::String& nameToSave = {});
     void showInWindow();
