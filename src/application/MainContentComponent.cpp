@@ -42,7 +42,9 @@ MainContentComponent::MainContentComponent()
     launchScreen.setVisible (true);
 
     // A settings file that does not parse counts as not accepted.
-    if (SettingsFile::readInteger (SettingsFile::eulaElement, SettingsFile::userAcceptedAgreementAttribute).value_or (0) <= 0)
+    const auto accepted = SettingsFile::readInteger (SettingsFile::eulaElement, SettingsFile::userAcceptedAgreementAttribute);
+
+    if (accepted.value_or (0) <= 0)
         eulaScreen.setVisible (true);
 
     setWantsKeyboardFocus (true);
