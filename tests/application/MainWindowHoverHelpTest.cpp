@@ -6,6 +6,7 @@
 #include "support/FakePlatform.h"
 #include "support/MainComponentHarness.h"
 #include "support/MessageLoop.h"
+#include "support/TrackFiles.h"
 
 #include <cmath>
 
@@ -151,6 +152,28 @@ TEST_F (HoverHelp, TheStatusAreaFollowsItsCurrentText)
 
     EXPECT_EQ (textAt ({ shortEnd + 5, 12 }), loadTrackText);
     EXPECT_EQ (textAt ({ longEnd, 12 }), nothing);
+}
+
+TEST_F (HoverHelp, WithATrackTheStatusLabelNamesItsWholePathAndItsRate)
+{
+    const struct { const char* name; double rate; const char* kiloHertz; } tracks[] = {
+        { "mix.wav", 44100.0, "44.1" },
+        { "Mixes/take two.wav", 48000.0, "48" },
+        { "low.wav", 22050.0, "22.05" },
+    };
+
+    int x = 30; // a new position for each update
+
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.name);
+        const auto file = test::writeTrack (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (track.name),
+                                            test::noiseTrack (2, 4096), track.rate);
+        h.component().loadTrack (file);
+        ASSERT_NE (h.component().getTransportState(), MainContentComponent::NoTrack);
+
+        EXPECT_EQ (textAt ({ x++, 10 }), file.getFullPathName() + " [original file sample rate: " + track.kiloHertz + " kHz]");
+    }
 }
 
 TEST_F (HoverHelp, LosingTheFocusEmptiesTheLineWithoutAFade)
