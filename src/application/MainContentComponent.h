@@ -199,6 +199,11 @@ private:
     int blockSizeForPreparation() const noexcept;
 
     //==============================================================================
+    // Parameter files (MainWindowParameterFiles.cpp)
+    void applyLoadedParameters (const ProcessingParameters& loaded);
+    void setActiveMemoryCaption (const juce::String& caption);
+
+    //==============================================================================
     // Hover help (MainWindowHoverHelp.cpp)
     void updateHelpLabel();
     juce::String helpTextAt (juce::Point<int> position) const; // empty where nothing is explained

@@ -204,7 +204,7 @@ void MainContentComponent::applyPeakBand (int band, ParametricFilterMode mode)
 }
 
 //==============================================================================
-// Overlays, jobs and parameter files.
+// Overlays and jobs.
 void MainContentComponent::settingsButtonClicked()
 {
     settingsMenu.setVisible (true);
@@ -212,7 +212,5 @@ void MainContentComponent::settingsButtonClicked()
 
 void MainContentComponent::exportTrackButtonClicked() {}
 void MainContentComponent::offlineAnalyzerButtonClicked() {}
-void MainContentComponent::memoryLoadButtonClicked() {}
-void MainContentComponent::memorySaveButtonClicked() {}
 
 } // namespace tavrel
