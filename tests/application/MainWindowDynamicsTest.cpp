@@ -264,6 +264,9 @@ TEST_F (MainWindowDynamics, EveryControlChangeEndsByRestartingTheMeasurements)
     armEpilogueFlags();
     h.click ("memoryCopyButton");
     EXPECT_FALSE (epilogueRan());
+
+    h.click ("memoryButtons[Bypass]");
+    h.snapshot ("main-window-bypass");
 }
 
 } // namespace

@@ -140,6 +140,10 @@ TEST_F (MainWindowValueLabels, TypedTextsAreReadRoundedAndLimited)
     EXPECT_TRUE (sameCoefficients (eq.peakFilterB[1], makePeakSection (rate, 8500.0, 0.5, 0.0)));
     EXPECT_TRUE (sameCoefficients (chain().subBassFilter[0], makeSubBassSection (rate, 30.0, 0.0)));
     EXPECT_EQ (component().currentParameters().crossoverFrequency[0], 330.0);
+
+    h.click ("compressorModeButtons[CompressorMedium]");
+    h.click ("limiterModeButtons[LimiterDual]");
+    h.snapshot ("main-window-controls-on");
 }
 
 TEST_F (MainWindowValueLabels, SwitchesTurnFiltersAndTheirLabelsOnAndOff)
