@@ -110,7 +110,13 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
     }
 
     chainRunner.renderBlock (block,
-                             [this] (const juce::AudioSourceChannelInfo& b) { transportSource.getNextAudioBlock (b); },
+                             [this] (const juce::AudioSourceChannelInfo& b)
+                             {
+                                 if (transportSource.isPlaying())
+                                     applyPendingSeek();
+
+                                 transportSource.getNextAudioBlock (b);
+                             },
                              parameters.activeMemory.load (std::memory_order_relaxed),
                              parameters.compressorMode.load (std::memory_order_relaxed));
 }

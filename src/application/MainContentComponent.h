@@ -222,6 +222,8 @@ private:
     void changeState (TransportState newState);
     void seekBarDragStarted();
     void seekBarDragEnded();
+    void applyPendingSeek() noexcept;
+    void dropPendingSeek() noexcept;
 
     //==============================================================================
     // Parameter slots (MainWindowMemories.cpp)
@@ -307,6 +309,11 @@ private:
                                                  // it clears the block and touches nothing else
     juce::AudioTransportSource transportSource;
     std::atomic<TransportState> state { NoTrack };
+
+    // A seek made while the transport plays, in seconds (negative: none). The reader's
+    // position is a plain field that the audio thread reads while playing, so the audio thread
+    // moves it itself at the start of its next block; stopping and loading drop a pending seek.
+    std::atomic<double> pendingSeekSeconds { -1.0 };
 
     // The real-time chain with its meters, clip indicators and loudness meter.
     RealtimeChainRunner chainRunner;

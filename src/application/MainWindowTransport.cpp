@@ -2,9 +2,11 @@
 // transport state machine behind Play, Pause and Stop, and seeking.
 //
 // Everything here runs on the message thread. The audio thread pulls the transport only
-// inside the chain runner's renderBlock, under its try-only preparation guard: whatever the
-// audio thread reads of the transport's source without the transport's own lock (the reader
-// source's read position) is written here only while the guard is held.
+// inside the chain runner's renderBlock, under its try-only preparation guard. What it reads of
+// the transport's source without the transport's own lock (the reader source's read position)
+// is written here only while the guard is held (a load) or while the transport is stopped
+// (stop() waits until the audio thread has stopped reading); a seek during playback is handed
+// to the audio thread, which moves the position itself.
 
 #include "application/MainContentComponent.h"
 
@@ -183,6 +185,7 @@ void MainContentComponent::changeState (TransportState newState)
             playButton.setEnabled (true);
             pauseButton.setEnabled (false);
             stopButton.setEnabled (false);
+            dropPendingSeek();
             transportSource.setPosition (0.0); // the transport is not running: see the file comment
             timeLabel.setText (timeText (0.0), juce::dontSendNotification);
             seekBar.setValue (0.0, juce::dontSendNotification);
@@ -200,6 +203,7 @@ void MainContentComponent::changeState (TransportState newState)
 
         case Pausing:
         case Stopping:
+            dropPendingSeek();
             transportSource.stop(); // a pause keeps the position
             break;
 
@@ -270,15 +274,31 @@ void MainContentComponent::seekBarDragEnded()
 {
     seekBarDragging = false;
 
-    {
-        // The transport counts seconds at the device's rate, whatever the file's rate is. The
-        // reader source's position is read by the audio thread without a lock of the
-        // transport's: it changes only under the guard.
-        const RealtimeChainRunner::PreparationGuard guard (chainRunner);
-        transportSource.setPosition (seekBar.getValue() * juce::jmax (0.0, trackLengthSeconds));
-    }
+    // The transport counts seconds at the device's rate, whatever the file's rate is.
+    const double seconds = seekBar.getValue() * juce::jmax (0.0, trackLengthSeconds);
+
+    // A stopped transport reads nothing on the audio thread (stop() waits until it has
+    // stopped), so it moves at once; a playing one is moved by the audio thread itself, without
+    // either thread waiting for the other.
+    if (transportSource.isPlaying())
+        pendingSeekSeconds.store (seconds);
+    else
+        transportSource.setPosition (seconds);
 
     chainRunner.getLoudnessMeter().loudnessResetRequested.store (true);
+}
+
+void MainContentComponent::applyPendingSeek() noexcept
+{
+    const double seconds = pendingSeekSeconds.exchange (-1.0);
+
+    if (seconds >= 0.0)
+        transportSource.setPosition (seconds);
+}
+
+void MainContentComponent::dropPendingSeek() noexcept
+{
+    pendingSeekSeconds.store (-1.0);
 }
 
 } // namespace tavrel

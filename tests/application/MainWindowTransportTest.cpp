@@ -4,6 +4,9 @@
 
 #include "MainWindowTrackTestSupport.h"
 
+#include <chrono>
+#include <thread>
+
 namespace tavrel
 {
 namespace
@@ -125,6 +128,41 @@ TEST_F (MainWindowTransport, SeekingLandsWhereTheBarSaysAndRestartsTheMeasuremen
     h.tick (3);
     EXPECT_EQ (labelText ("timeLabel"), MainContentComponent::timeText (transportSeconds()));
     EXPECT_DOUBLE_EQ (h.find<juce::Slider> ("seekBar").getValue(), 16.0 / 60.0);
+}
+
+TEST_F (MainWindowTransport, ASeekDuringPlaybackNeverWaitsForTheAudioThread)
+{
+    h.loadTrack (writeNoiseTrack ("minute.wav", 2, 60.0));
+    h.play();
+    h.renderBlocks (2);
+
+    // Another thread holds the preparation guard, as the audio thread does for the whole of a
+    // block: the seek must go through without it.
+    std::atomic<bool> seekReturned { false }, holding { false }, released { false };
+    std::thread blockInProgress ([&]
+    {
+        const RealtimeChainRunner::PreparationGuard guard (component().getChainRunner());
+        holding = true;
+
+        for (int i = 0; i < 1000 && ! seekReturned; ++i) // lets a seek that waits hang for 10 s, not forever
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        released = true;
+    });
+
+    while (! holding)
+        std::this_thread::yield();
+
+    h.seekTo (0.5);
+    const bool returnedWhileHeld = ! released;
+    seekReturned = true;
+    blockInProgress.join();
+    EXPECT_TRUE (returnedWhileHeld);
+
+    // The audio thread moves the position at its next block.
+    h.renderBlocks (1);
+    EXPECT_NEAR (transportSeconds(), 30.0 + 512 / 44100.0, 1.0e-3);
+    EXPECT_EQ (state(), MainContentComponent::Playing);
 }
 
 TEST_F (MainWindowTransport, SeekingCountsSecondsWhateverTheFileRate)
