@@ -88,6 +88,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseMove (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
@@ -243,6 +244,31 @@ private:
     void subBassFrequencyLabelTextChanged();
     void graphicEqualizerCrossoverFrequencyLabelTextChanged (int point);
     void applyPeakBand (int band, ParametricFilterMode mode);
+
+    /** One of the eleven value labels: the member it edits, its grid and limits, the filter
+        switch it belongs to, and how a stored value reaches the chain and the label. Typed
+        values and wheel steps both end in commitValue(). */
+    struct ValueField
+    {
+        enum class Grid { wholeHertz, tenths, frequency };
+
+        juce::Label& label;
+        Grid grid;
+        double& stored;
+        double lower, upper;
+        const ParametricFilterMode* filterSwitch; // nullptr: the label always edits
+        std::function<void()> apply;             // the chain, from the stored value
+        std::function<void()> show;              // the label, from the stored value
+
+        /** Halves upward; a frequency's step (10 or 100 Hz) chosen from gridReference. */
+        double roundToGrid (double x, double gridReference) const;
+    };
+
+    static constexpr int highPassField = 0, firstBandField = 1, firstCrossoverField = 7, subBassField = 10,
+                         numValueFields = 11;
+    ValueField valueField (int index);
+    void commitValue (const ValueField& field, double value);
+    void valueTyped (int index);
 
     //==============================================================================
     // What the controls do (MainWindowHandlers.cpp and the files above)
