@@ -112,10 +112,9 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
     chainRunner.renderBlock (block,
                              [this] (const juce::AudioSourceChannelInfo& b)
                              {
-                                 if (transportSource.isPlaying())
-                                     applyPendingSeek();
-
+                                 applyPendingSeek();
                                  transportSource.getNextAudioBlock (b);
+                                 publishPlaybackPosition();
                              },
                              parameters.activeMemory.load (std::memory_order_relaxed),
                              parameters.compressorMode.load (std::memory_order_relaxed));

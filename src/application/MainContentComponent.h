@@ -133,7 +133,8 @@ public:
     int getDeviceBlockSize() const noexcept { return deviceBlockSize; }
     double getTrackLengthSeconds() const noexcept { return trackLengthSeconds; }
     const juce::File& getTrackFile() const noexcept { return fileName; }
-    double getTransportPosition() const { return transportSource.getCurrentPosition(); } // seconds
+    /** Seconds; a seek not yet taken by the audio thread counts as done. */
+    double getTransportPosition() const;
     const MeterPixels& getMeterPixels() const noexcept { return meterPixels; }
     const juce::AudioFormatManager& getFormatManager() const noexcept { return formatManager; }
     juce::Point<int> getMousePosition() const noexcept { return mousePosition; }
@@ -213,8 +214,10 @@ private:
     void changeState (TransportState newState);
     void seekBarDragStarted();
     void seekBarDragEnded();
+    void requestSeek (double seconds);
     void applyPendingSeek() noexcept;
-    void dropPendingSeek() noexcept;
+    void publishPlaybackPosition() noexcept;
+    bool isAudioRunning();
 
     //==============================================================================
     // Parameter slots (MainWindowMemories.cpp)
@@ -301,10 +304,12 @@ private:
     juce::AudioTransportSource transportSource;
     std::atomic<TransportState> state { NoTrack };
 
-    // A seek made while the transport plays, in seconds (negative: none). The reader's
-    // position is a plain field that the audio thread reads while playing, so the audio thread
-    // moves it itself at the start of its next block; stopping and loading drop a pending seek.
-    std::atomic<double> pendingSeekSeconds { -1.0 };
+    // The playback position. The reader's position is a plain field that the transport reads
+    // and advances on the audio thread without a lock, so while a device runs only the audio
+    // thread moves or reads it: the message thread asks for a seek (taken at the start of the
+    // next block) and reads the position published after each block.
+    std::atomic<double> pendingSeekSeconds { -1.0 }; // negative: none
+    std::atomic<double> playbackPositionSeconds { 0.0 };
 
     // The real-time chain with its meters, clip indicators and loudness meter.
     RealtimeChainRunner chainRunner;
