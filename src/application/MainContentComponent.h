@@ -3,6 +3,8 @@
 #include "application/MeterPixels.h"
 #include "application/ParameterState.h"
 #include "application/VeilScreens.h"
+#include "jobs/ExportTrack.h"
+#include "jobs/OfflineAnalyzer.h"
 #include "lookandfeel/ButtonLookAndFeels.h"
 #include "lookandfeel/KnobLookAndFeels.h"
 #include "lookandfeel/SeekBarLookAndFeel.h"
@@ -40,7 +42,7 @@
 // "limiterModeButtons[LimiterDual]", "compressorAttackButtons[AttackTight]",
 // "compressorReleaseButtons[ReleaseSlow]") and as a number otherwise
 // ("parametricEnableButton[0]", "graphicEqualizerSliders[3]", "crossoverFrequencyLabels[2]").
-// The veils are "bypassScreen" and "fileDragScreen".
+// The veils are "bypassScreen" and "fileDragScreen"; the jobs "exportTrack" and "offlineAnalyzer".
 
 namespace tavrel
 {
@@ -260,6 +262,8 @@ private:
     // before the chain and the device manager.
     BypassScreen bypassScreen;
     FileDragScreen fileDragScreen;
+    ExportTrack exportTrack;
+    OfflineAnalyzer offlineAnalyzer;
 
     // The active parameters (without the knob values, which the knobs hold) and the nine slots.
     ParameterState parameters;

@@ -194,6 +194,8 @@ void MainContentComponent::addOverlays()
     // arrive.
     const std::pair<juce::Component*, const char*> overlays[] = {
         { &bypassScreen, "bypassScreen" },
+        { &offlineAnalyzer, "offlineAnalyzer" },
+        { &exportTrack, "exportTrack" },
         { &fileDragScreen, "fileDragScreen" },
     };
 

@@ -52,8 +52,32 @@ void MainContentComponent::stopButtonClicked() {}
 
 // Overlays and jobs.
 void MainContentComponent::settingsButtonClicked() {}
-void MainContentComponent::exportTrackButtonClicked() {}
-void MainContentComponent::offlineAnalyzerButtonClicked() {}
+
+// The jobs take the whole parameter set by value, with the track at its own rate, the active
+// slot and the compressor mode: what the main window does after this never reaches them.
+void MainContentComponent::exportTrackButtonClicked()
+{
+    if (getTransportState() == NoTrack)
+        return;
+
+    // Waits for a cancelled run still finishing its block; the export thread itself starts
+    // from the dialog's Export button.
+    exportTrack.prepareExport (currentParameters(), fileName, fileSampleRate,
+                               parameters.activeMemory.load (std::memory_order_relaxed),
+                               parameters.compressorMode.load (std::memory_order_relaxed));
+    exportTrack.begin();
+}
+
+void MainContentComponent::offlineAnalyzerButtonClicked()
+{
+    if (getTransportState() == NoTrack)
+        return;
+
+    // Stops and waits for a previous run, prepares the copy, shows the overlay, starts the thread.
+    offlineAnalyzer.start (currentParameters(), fileName, fileSampleRate,
+                           parameters.activeMemory.load (std::memory_order_relaxed),
+                           parameters.compressorMode.load (std::memory_order_relaxed));
+}
 
 // Parameter memories and parameter files.
 void MainContentComponent::memoryLoadButtonClicked() {}

@@ -101,11 +101,14 @@ ExportTrack::ExportTrack()
 
 ExportTrack::~ExportTrack()
 {
-    // The run works with the members below: it has to end before any of them goes.
-    if (isThreadRunning())
-        askToStopAndWait (*this, jobRun.cancelRequested, stopWaitMs);
+    // The run works with the members below: it has to end before any of them goes. The owner
+    // normally did this already.
+    stopAndWait();
+}
 
-    waitUntilEnded (*this);
+void ExportTrack::stopAndWait()
+{
+    stopAndWaitUntilEnded (*this, jobRun.cancelRequested, stopWaitMs);
 }
 
 void ExportTrack::buildChildren()

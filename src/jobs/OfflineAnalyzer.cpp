@@ -90,8 +90,7 @@ void OfflineAnalyzer::cancelAndHide()
 
 void OfflineAnalyzer::stopAndWait()
 {
-    if (! askToStopAndWait (*this, job.cancelRequested, stopWaitMs))
-        waitUntilEnded (*this);
+    stopAndWaitUntilEnded (*this, job.cancelRequested, stopWaitMs);
 }
 
 //==============================================================================
