@@ -1,6 +1,7 @@
 #include "application/MainContentComponent.h"
 
 #include "application/SettingsFile.h"
+#include "application/UpdateCheck.h"
 #include "platform/VirtualAudioDevice.h"
 
 namespace tavrel
@@ -31,10 +32,20 @@ MainContentComponent::MainContentComponent()
 
     SettingsFile::createDefaultIfMissing();
     recordDeviceFacts();
+    handDeviceFactsToSettingsMenu();
 
-    // Next, once they exist: the settings panel receives the device manager and the device
-    // facts; the update check runs and may show the new-version notice; the start screen is
-    // shown, and the agreement screen while the agreement is not accepted.
+    // Synchronous, before the window exists: the platform's fetch has finite time-outs, so a
+    // server that never answers delays the window by seconds, not minutes.
+    if (UpdateCheck::run (newVersionMenu))
+        newVersionMenu.setVisible (true);
+
+    launchScreen.setVisible (true);
+
+    // A settings file that does not parse counts as not accepted.
+    const auto accepted = SettingsFile::readInteger (SettingsFile::eulaElement, SettingsFile::userAcceptedAgreementAttribute);
+
+    if (accepted.value_or (0) <= 0)
+        eulaScreen.setVisible (true);
 
     setWantsKeyboardFocus (true);
 }
@@ -58,6 +69,14 @@ void MainContentComponent::openAudioDevice()
     // no use to the user: no device simply means no sound, and the window runs on.
     openDefaultOutputDevice (deviceManager, 0, 2);
     setAudioChannels (0, 2);
+}
+
+void MainContentComponent::handDeviceFactsToSettingsMenu()
+{
+    // The facts recorded above: without a device, no name and 44100 Hz, as the window keeps.
+    settingsMenu.deviceManager = &deviceManager;
+    settingsMenu.currentDeviceName = deviceName;
+    settingsMenu.currentSampleRate = deviceSampleRate;
 }
 
 void MainContentComponent::recordDeviceFacts()
@@ -166,7 +185,8 @@ void MainContentComponent::resized()
         { { &helpLabel }, { 10 }, 612, 875, 16 },
         { { &bypassScreen }, { 9 }, 131, 818, 475 },
         // The full-window overlays reach below the window; only their top rows are seen.
-        { { &offlineAnalyzer, &exportTrack }, { 0, 0 }, 0, 1000, 767 },
+        { { &offlineAnalyzer, &exportTrack, &settingsMenu, &newVersionMenu, &launchScreen, &eulaScreen },
+          { 0, 0, 0, 0, 0, 0 }, 0, 1000, 767 },
         { { &fileDragScreen }, { 0 }, 0, 1000, 767 },
     };
 

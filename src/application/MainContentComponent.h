@@ -1,7 +1,11 @@
 #pragma once
 
+#include "application/EULA.h"
+#include "application/LaunchScreen.h"
 #include "application/MeterPixels.h"
+#include "application/NewVersionMenu.h"
 #include "application/ParameterState.h"
+#include "application/SettingsMenu.h"
 #include "application/VeilScreens.h"
 #include "jobs/ExportTrack.h"
 #include "jobs/OfflineAnalyzer.h"
@@ -23,8 +27,9 @@
 // Construction is the application's start-up: members in declaration order (so the
 // look-and-feel objects outlive the controls, and the overlays and jobs go before the chain
 // and the device manager), then the controls group by group, the size, the audio formats, the
-// audio device, the 16 ms timer and the settings file. Destruction stops the jobs, then the
-// audio, then the members go in reverse order.
+// audio device, the 16 ms timer, the settings file, the device facts for the settings panel,
+// the update check (synchronous: the window waits for it) and the overlays shown at start.
+// Destruction stops the jobs, then the audio, then the members go in reverse order.
 //
 // Threads. The device thread calls getNextAudioBlock(); everything else runs on the message
 // thread. They share the chain runner (its own guard and atomics), the transport state, the
@@ -42,7 +47,8 @@
 // "limiterModeButtons[LimiterDual]", "compressorAttackButtons[AttackTight]",
 // "compressorReleaseButtons[ReleaseSlow]") and as a number otherwise
 // ("parametricEnableButton[0]", "graphicEqualizerSliders[3]", "crossoverFrequencyLabels[2]").
-// The veils are "bypassScreen" and "fileDragScreen"; the jobs "exportTrack" and "offlineAnalyzer".
+// The veils are "bypassScreen" and "fileDragScreen"; the overlays "settingsMenu", "eulaScreen",
+// "newVersionMenu" and "launchScreen"; the jobs "exportTrack" and "offlineAnalyzer".
 
 namespace tavrel
 {
@@ -143,6 +149,7 @@ private:
     void setUpReadoutsTitlesAndHelp();
     void openAudioDevice();
     void recordDeviceFacts();
+    void handDeviceFactsToSettingsMenu();
 
     // Builders: one per kind of control.
     struct ButtonRow;
@@ -256,13 +263,16 @@ private:
     // The real-time chain with its meters, clip indicators and loudness meter.
     RealtimeChainRunner chainRunner;
 
-    // Overlays and jobs, each hidden until shown, declared in this order: bypass veil, drop
-    // veil, export dialog, settings panel, agreement screen, new-version notice, start screen,
-    // analysis overlay (the ones not here yet take their places as they arrive). They go
-    // before the chain and the device manager.
+    // Overlays and jobs, each hidden until shown, constructed in this order (their stacking is
+    // addOverlays()'s). Destroyed before the chain and the device manager; the destructor has
+    // ended the jobs' threads before any member goes.
     BypassScreen bypassScreen;
     FileDragScreen fileDragScreen;
     ExportTrack exportTrack;
+    SettingsMenu settingsMenu;
+    EULA eulaScreen;
+    NewVersionMenu newVersionMenu;
+    LaunchScreen launchScreen;
     OfflineAnalyzer offlineAnalyzer;
 
     // The active parameters (without the knob values, which the knobs hold) and the nine slots.

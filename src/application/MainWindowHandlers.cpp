@@ -51,7 +51,10 @@ void MainContentComponent::pauseButtonClicked() {}
 void MainContentComponent::stopButtonClicked() {}
 
 // Overlays and jobs.
-void MainContentComponent::settingsButtonClicked() {}
+void MainContentComponent::settingsButtonClicked()
+{
+    settingsMenu.setVisible (true);
+}
 
 // The jobs take the whole parameter set by value, with the track at its own rate, the active
 // slot and the compressor mode: what the main window does after this never reaches them.

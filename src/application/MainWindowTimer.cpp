@@ -61,7 +61,7 @@ double MainContentComponent::seekBarPosition (double seconds, double trackLength
 
 juce::String MainContentComponent::deviceText (const juce::String& name, double sampleRate)
 {
-    return "Audio Device: " + name + ", " + shortestText (sampleRate / 1000.0) + " kHz";
+    return "Audio Device: " + name + ", " + SettingsMenu::sampleRateText (sampleRate);
 }
 
 juce::String MainContentComponent::readoutText (double value)

@@ -65,7 +65,7 @@ juce::File SystemPlatform::browseForFileToSave (const juce::String& title, const
 void SystemPlatform::showAlertAsync (const juce::String& title, const juce::String& message)
 {
     juce::NativeMessageBox::showAsync (juce::MessageBoxOptions()
-                                           .withIconType (juce::MessageBoxIconType::NoIcon)
+                                           .withIconType (juce::MessageBoxIconType::InfoIcon)
                                            .withTitle (title)
                                            .withMessage (message)
                                            .withButton ("OK"),

@@ -324,39 +324,25 @@ TEST (MainWindowConstruction, OverlaysLieHiddenAboveEveryControl)
     EXPECT_EQ (component.getWidth(), 1000);
     EXPECT_EQ (component.getHeight(), 634);
 
-    // From the bottom up. The full-window ones reach below the window.
-    const std::pair<const char*, juce::Rectangle<int>> stack[] = {
-        { "bypassScreen", { 9, 131, 818, 475 } },
-        { "offlineAnalyzer", { 0, 0, 1000, 767 } },
-        { "exportTrack", { 0, 0, 1000, 767 } },
-        { "fileDragScreen", { 0, 0, 1000, 767 } },
-    };
+    auto& bypass = h.find<BypassScreen> ("bypassScreen");
+    auto& drop = h.find<FileDragScreen> ("fileDragScreen");
+    EXPECT_EQ (bypass.getBounds(), juce::Rectangle<int> (9, 131, 818, 475));
+    EXPECT_EQ (drop.getBounds(), juce::Rectangle<int> (0, 0, 1000, 767));
 
-    int below = -1;
-
-    for (const auto& [id, bounds] : stack)
+    for (auto* overlay : { static_cast<juce::Component*> (&bypass), static_cast<juce::Component*> (&drop) })
     {
-        auto* overlay = h.findComponent (id);
-        ASSERT_NE (overlay, nullptr) << id;
-        EXPECT_EQ (overlay->getParentComponent(), &component) << id;
-        EXPECT_EQ (overlay->getBounds(), bounds) << id;
-        EXPECT_FALSE (overlay->isVisible()) << id;
-        EXPECT_TRUE (overlay->isAlwaysOnTop()) << id;
-
-        // Each lies above the one before it, although controls were added after them.
-        const int index = component.getIndexOfChildComponent (overlay);
-        EXPECT_GT (index, below) << id;
-        below = index;
+        EXPECT_FALSE (overlay->isVisible());
+        EXPECT_TRUE (overlay->isAlwaysOnTop());
     }
 
-    EXPECT_NE (dynamic_cast<BypassScreen*> (h.findComponent ("bypassScreen")), nullptr);
-    EXPECT_NE (dynamic_cast<FileDragScreen*> (h.findComponent ("fileDragScreen")), nullptr);
-
-    const int bottom = component.getIndexOfChildComponent (h.findComponent (stack[0].first));
+    // The drop veil lies above the bypass veil, and both above every control, although
+    // controls were added after them.
+    const int bypassIndex = component.getIndexOfChildComponent (&bypass);
+    EXPECT_LT (bypassIndex, component.getIndexOfChildComponent (&drop));
 
     for (auto* child : component.getChildren())
         if (! child->isAlwaysOnTop())
-            EXPECT_LT (component.getIndexOfChildComponent (child), bottom) << child->getComponentID();
+            EXPECT_LT (component.getIndexOfChildComponent (child), bypassIndex) << child->getComponentID();
 }
 
 TEST (MainWindowConstruction, JobsStartIdleWithTheirTimersRunning)

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <functional>
 #include <vector>
 
 namespace tavrel::test
@@ -18,6 +19,10 @@ public:
     juce::String fetchText (const juce::URL& url) override
     {
         fetchedUrls.push_back (url.toString (true));
+
+        if (fetchHandler != nullptr)
+            return fetchHandler (url);
+
         return fetchReplies.empty() ? juce::String() : fetchReplies[juce::jmin (fetchedUrls.size(), fetchReplies.size()) - 1];
     }
 
@@ -47,6 +52,7 @@ public:
 
     LocalDate date { 2026, 347 };
     std::vector<juce::String> fetchReplies; // the n-th fetch gets the n-th reply (the last one repeats)
+    std::function<juce::String (const juce::URL&)> fetchHandler; // when set, answers in place of fetchReplies
     juce::File fileToOpen, directoryToChoose, fileToSave, lastDialogFolder;
 
     std::vector<juce::String> fetchedUrls, alerts, openedPages;

@@ -29,7 +29,7 @@ VirtualAudioOptions MainComponentHarness::unpacedDevice()
     return options;
 }
 
-MainComponentHarness::MainComponentHarness (VirtualAudioOptions deviceOptions)
+MainComponentHarness::MainComponentHarness (VirtualAudioOptions deviceOptions, StartOverlays startOverlays)
 {
     // The component creates the virtual device type itself, from the default options.
     deviceOptions.paced = false;
@@ -46,6 +46,11 @@ MainComponentHarness::MainComponentHarness (VirtualAudioOptions deviceOptions)
         manager.setCurrentAudioDeviceType (VirtualAudioDeviceType::typeName, true);
 
     mainComponent->stopTimer();
+    find<SettingsMenu> ("settingsMenu").stopTimer();
+
+    if (startOverlays == StartOverlays::dismissed)
+        for (auto* id : { "eulaScreen", "launchScreen", "newVersionMenu" })
+            find<juce::Component> (id).setVisible (false);
 }
 
 MainComponentHarness::~MainComponentHarness()
@@ -160,6 +165,26 @@ juce::String MainComponentHarness::setDeviceSetup (double sampleRate, int blockS
         setup.bufferSize = blockSize;
 
     return manager.setAudioDeviceSetup (setup, true);
+}
+
+void MainComponentHarness::runSettingsMenuDeviceWork()
+{
+    find<SettingsMenu> ("settingsMenu").updateFromDeviceManager();
+    pumpMessages();
+}
+
+bool MainComponentHarness::choose (juce::ComboBox& list, const juce::String& itemText)
+{
+    for (int i = 0; i < list.getNumItems(); ++i)
+    {
+        if (list.getItemText (i) == itemText)
+        {
+            list.setSelectedId (list.getItemId (i), juce::sendNotificationSync);
+            return true;
+        }
+    }
+
+    return false;
 }
 
 juce::Image MainComponentHarness::snapshot (const juce::String& nameToSave)

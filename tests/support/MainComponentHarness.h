@@ -8,12 +8,19 @@
 #include <stdexcept>
 
 // The real MainContentComponent in a test, on the virtual output device, with nothing running
-// by itself: the device renders a block only when asked, and the component's 16 ms timer is
-// stopped so that a test counts ticks exactly. Message thread only (the test's own thread).
+// by itself: the device renders a block only when asked, and the 16 ms timers of the component
+// and of its settings panel are stopped so that a test counts ticks exactly. Message thread
+// only (the test's own thread). By default the overlays that construction shows (agreement
+// screen, start screen, new-version notice) are hidden again, as a user past them sees the
+// window; StartOverlays::shown keeps them as construction left them. Install a FakePlatform
+// first: construction runs the update check through the platform layer.
 //
 //     test::MainComponentHarness h;                        // virtual device: 44.1 kHz, 512-sample blocks
 //     test::MainComponentHarness h ({ false, false, 256, 48000.0 }); // other VirtualAudioOptions
 //                                                          // (paced is always off; failToOpen: no device)
+//     test::MainComponentHarness h (test::MainComponentHarness::unpacedDevice(),
+//                                   test::MainComponentHarness::StartOverlays::shown)
+//                                                          // the overlays as construction left them
 //     h.component()                                        // the MainContentComponent
 //     h.device()                                           // the open VirtualAudioDevice, or nullptr
 //     h.renderBlocks (n)                                   // n device blocks through the audio callback,
@@ -41,6 +48,11 @@
 //     h.pressKey (juce::KeyPress ('b'))                    // a key as the focused window delivers it
 //     h.setDeviceSetup (96000.0, 256)                      // changes the device as the settings panel
 //                                                          // does (0 keeps the current value)
+//     h.runSettingsMenuDeviceWork()                        // the settings panel's timer work once (it
+//                                                          // refills its lists), then its notifications
+//     h.choose (list, "96 kHz")                            // selects a combo box's item by its text with
+//                                                          // synchronous notification, as a user's choice;
+//                                                          // false when there is no such item
 //     h.snapshot ("name")                                  // the component drawn into an image; written as
 //                                                          // name.png into $TAVREL_TEST_IMAGES when set
 //     h.showInWindow()                                     // puts the component into a desktop window
@@ -54,7 +66,10 @@ class MainComponentHarness
 public:
     static VirtualAudioOptions unpacedDevice();
 
-    explicit MainComponentHarness (VirtualAudioOptions device = unpacedDevice());
+    enum class StartOverlays { dismissed, shown };
+
+    explicit MainComponentHarness (VirtualAudioOptions device = unpacedDevice(),
+                                   StartOverlays startOverlays = StartOverlays::dismissed);
     ~MainComponentHarness();
 
     MainContentComponent& component() noexcept { return *mainComponent; }
@@ -86,6 +101,8 @@ public:
     bool typeIntoLabel (const juce::String& labelId, const juce::String& text);
     bool pressKey (const juce::KeyPress& key);
     juce::String setDeviceSetup (double sampleRate, int blockSize = 0);
+    void runSettingsMenuDeviceWork();
+    bool choose (juce::ComboBox& list, const juce::String& itemText);
 
     juce::Image snapshot (const juce::String& nameToSave = {});
     void showInWindow();

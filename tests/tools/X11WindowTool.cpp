@@ -11,7 +11,13 @@
 //                                            the application has painted
 //   x11_window_tool screenshot TITLE FILE    write the window's content as a PNG
 //   x11_window_tool close-window TITLE       send it WM_DELETE_WINDOW, as a window manager does
+//   x11_window_tool click TITLE X Y          press and release the left button at a point of it
+//   x11_window_tool colour-share TITLE X Y W H RRGGBB
+//                                            print the per cent of the area's pixels within 3
+//                                            steps of that colour in every channel
 // JUCE looks the two atoms up only if they exist when it starts, so they are created first.
+// With X11_WINDOW_PID set in the environment, only a window of that process (its _NET_WM_PID)
+// matches the title: a test program on the same display may show a window of the same title.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -56,12 +62,40 @@ namespace
         return matches;
     }
 
+    /** Whether the window belongs to the process named by X11_WINDOW_PID (any, when unset). */
+    bool isOfWantedProcess (Display* display, Window window)
+    {
+        const char* wanted = std::getenv ("X11_WINDOW_PID");
+
+        if (wanted == nullptr || *wanted == 0)
+            return true;
+
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        bool matches = false;
+
+        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                &type, &format, &count, &remaining, &data) == Success
+            && data != nullptr)
+        {
+            matches = type == XA_CARDINAL && format == 32 && count == 1
+                      && *reinterpret_cast<unsigned long*> (data) == std::strtoul (wanted, nullptr, 10);
+        }
+
+        if (data != nullptr)
+            XFree (data);
+
+        return matches;
+    }
+
     Window findWindow (Display* display, Window parent, const std::string& title)
     {
         XWindowAttributes attributes;
 
         if (XGetWindowAttributes (display, parent, &attributes) && attributes.map_state == IsViewable
-            && hasTitle (display, parent, title))
+            && hasTitle (display, parent, title) && isOfWantedProcess (display, parent))
             return parent;
 
         Window root, ancestor, *children = nullptr;
@@ -217,6 +251,44 @@ namespace
 
         return false;
     }
+
+    void sendButton (Display* display, Window window, int type, int x, int y, unsigned int state)
+    {
+        XEvent event {};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow (display);
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = x;
+        event.xbutton.y_root = y;
+        event.xbutton.state = state;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        event.xbutton.time = CurrentTime;
+        XSendEvent (display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSync (display, False);
+    }
+
+    /** Per cent of the area's pixels within 3 steps of the colour in every channel; -1 when
+        the area cannot be read. */
+    int colourShare (Display* display, Window window, int x, int y, int width, int height, unsigned long rgb)
+    {
+        const auto pixels = grab (display, window, x, y, width, height);
+
+        if (pixels.empty())
+            return -1;
+
+        const int wanted[] = { (int) ((rgb >> 16) & 0xff), (int) ((rgb >> 8) & 0xff), (int) (rgb & 0xff) };
+        long matching = 0;
+
+        for (size_t i = 0; i < pixels.size(); i += 3)
+            matching += (std::abs (pixels[i] - wanted[0]) <= 3 && std::abs (pixels[i + 1] - wanted[1]) <= 3
+                         && std::abs (pixels[i + 2] - wanted[2]) <= 3) ? 1 : 0;
+
+        return (int) (matching * 100 / ((long) width * height));
+    }
 }
 
 int main (int argc, char** argv)
@@ -291,6 +363,26 @@ int main (int argc, char** argv)
             XSendEvent (display, window, False, NoEventMask, &event);
             XSync (display, False);
             status = 0;
+        }
+    }
+    else if (command == "click" && argc >= 5)
+    {
+        if (Window window = findWindow (display, DefaultRootWindow (display), argv[2]))
+        {
+            const int x = std::atoi (argv[3]), y = std::atoi (argv[4]);
+            sendButton (display, window, ButtonPress, x, y, 0);
+            sendButton (display, window, ButtonRelease, x, y, Button1Mask);
+            status = 0;
+        }
+    }
+    else if (command == "colour-share" && argc >= 8)
+    {
+        if (Window window = findWindow (display, DefaultRootWindow (display), argv[2]))
+        {
+            const int share = colourShare (display, window, std::atoi (argv[3]), std::atoi (argv[4]), std::atoi (argv[5]),
+                                           std::atoi (argv[6]), std::strtoul (argv[7], nullptr, 16));
+            std::printf ("%d\n", share);
+            status = share < 0 ? 1 : 0;
         }
     }
 

@@ -27,6 +27,7 @@ for run in $(seq 1 "$runs"); do
     start=$(date +%s%N)
     HOME="$home" "$app" &
     pid=$!
+    export X11_WINDOW_PID=$pid # its own window, whatever else the display shows
 
     # shellcheck disable=SC2086
     if ! "$tool" wait-pixel Tavrel $first_frame_pixel 60; then

@@ -1,0 +1,56 @@
+#include "application/UpdateCheck.h"
+
+#include "application/Colours.h"
+#include "application/NewVersionMenu.h"
+#include "application/SettingsFile.h"
+#include "application/UpdateEndpoints.h"
+#include "platform/Platform.h"
+
+namespace tavrel::UpdateCheck
+{
+
+namespace
+{
+    juce::String fetchVersion (const char* endpoint)
+    {
+        return Platform::current().fetchText (juce::URL (juce::String (endpoint) + versionPage));
+    }
+
+    bool dismissedForToday()
+    {
+        // A settings file that is missing or does not parse gives no value: the check runs.
+        const auto lastDismissed = SettingsFile::readInteger (SettingsFile::upgradeStatusElement,
+                                                             SettingsFile::lastDismissedAttribute);
+        return lastDismissed.has_value() && SettingsFile::todayDayCode() <= *lastDismissed;
+    }
+}
+
+int versionNumber (const juce::String& version)
+{
+    return SettingsFile::parseLeadingInteger (version.removeCharacters ("."));
+}
+
+bool run (NewVersionMenu& notice)
+{
+    if (dismissedForToday())
+        return false;
+
+    auto reply = fetchVersion (mainUpdateEndpoint);
+
+    if (reply.contains ("Oops!"))
+    {
+        notice.useStoreHost = true;
+        reply = fetchVersion (storeUpdateEndpoint);
+    }
+
+    if (reply.isEmpty())
+        return false;
+
+    // The reply stands as received, a trailing line break included.
+    notice.setMessage ("Your version is: " + APP_VERSION + "\nThe latest version is: " + reply
+                       + "\n\n\nWould you like to download the latest version now?");
+
+    return versionNumber (reply) > versionNumber (APP_VERSION);
+}
+
+} // namespace tavrel::UpdateCheck
