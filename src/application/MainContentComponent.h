@@ -18,6 +18,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <array>
 #include <atomic>
 
 // The main window's content: the audio device (through its AudioAppComponent base), the
@@ -38,8 +39,9 @@
 // The code is split by concern: MainContentComponent.cpp (construction, audio, shut-down,
 // layout), MainWindowControls.cpp (building the controls from tables), MainWindowPainting.cpp
 // (panels and meters), MainWindowTimer.cpp (the timer, device adoption, chain preparation),
-// MainWindowValueLabels.cpp (the value labels' texts), MainWindowHandlers.cpp (what the
-// controls do).
+// MainWindowValueLabels.cpp (the value labels' texts and typed values), MainWindowTransport.cpp
+// (track loading, dropped files, the transport), MainWindowMemories.cpp (the parameter slots),
+// MainWindowHandlers.cpp (what the other controls do).
 //
 // Tests find every control by its component ID, which is its member name; an array element
 // has the index in brackets, as the enumerator's name where the array is indexed by an
@@ -55,6 +57,7 @@ namespace tavrel
 
 class MainContentComponent final : public juce::AudioAppComponent,
                                    public juce::ChangeListener,
+                                   public juce::FileDragAndDropTarget,
                                    public juce::Timer,
                                    public juce::Slider::Listener
 {
@@ -90,6 +93,20 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
+    // Dropped files: the veil shows while one file of a supported type is dragged over the window.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Opens a track and installs it in the transport, stopped at its start, with the chain
+        prepared again. A file that no format reads changes nothing; one with more than two
+        channels or without samples leaves the current track as it was, with a message. */
+    void loadTrack (const juce::File& file);
+
+    /** The space key's request: pause while playing, else play (a track must be loaded). */
+    void playOrPauseRequested();
+
     /** One tick of the 16 ms timer: meters every tick, the time every 3rd, the readouts and
         the help line every 6th, the audio-device check every 60th, starting with the first. */
     void timerCallback() override;
@@ -117,6 +134,8 @@ public:
     double getDeviceSampleRate() const noexcept { return deviceSampleRate; }
     int getDeviceBlockSize() const noexcept { return deviceBlockSize; }
     double getTrackLengthSeconds() const noexcept { return trackLengthSeconds; }
+    const juce::File& getTrackFile() const noexcept { return fileName; }
+    double getTransportPosition() const { return transportSource.getCurrentPosition(); } // seconds
     const MeterPixels& getMeterPixels() const noexcept { return meterPixels; }
     const juce::AudioFormatManager& getFormatManager() const noexcept { return formatManager; }
     juce::Point<int> getMousePosition() const noexcept { return mousePosition; }
@@ -192,16 +211,39 @@ private:
     void setGraphicEqualizerCrossoverFrequencyText (int point, double frequency);
 
     //==============================================================================
-    // What the controls do (MainWindowHandlers.cpp)
+    // Track loading and transport (MainWindowTransport.cpp)
+    void changeState (TransportState newState);
+    void seekBarDragStarted();
+    void seekBarDragEnded();
+
+    //==============================================================================
+    // Parameter slots (MainWindowMemories.cpp)
+    void storeActiveToMemory (AudioProcessingMemory slot);
+    void restoreActiveFromMemory (AudioProcessingMemory slot);
+    void updateParametricFilters();
+    void setMemoryCaptionToLetter (AudioProcessingMemory slot);
+    void setMemoryEditButtonsEnabled (bool enabled);
+    void lightMemoryButton (AudioProcessingMemory slot); // the slot's button lit, Bypass and A to F
+
+    //==============================================================================
+    // Typed values (MainWindowValueLabels.cpp)
+    void highPassFrequencyLabelTextChanged();
+    void parametricGainLabelTextChanged (int band);
+    void parametricFrequencyLabelTextChanged (int band);
+    void parametricQLabelTextChanged (int band);
+    void subBassFrequencyLabelTextChanged();
+    void graphicEqualizerCrossoverFrequencyLabelTextChanged (int point);
+    void applyPeakBand (int band, ParametricFilterMode mode);
+
+    //==============================================================================
+    // What the controls do (MainWindowHandlers.cpp and the files above)
     void loadTrackButtonClicked();
     void exportTrackButtonClicked();
     void offlineAnalyzerButtonClicked();
     void settingsButtonClicked();
     void playButtonClicked();
     void pauseButtonClicked();
-    void stopButtonClicked();
-    void seekBarDragStarted();
-    void seekBarDragEnded();
+    void stopButtonClicked(); // also the stop key's request
     void memoryLoadButtonClicked();
     void memorySaveButtonClicked();
     void memoryResetAllButtonClicked();
@@ -211,22 +253,21 @@ private:
     void audioProcessingMemoryBypassButtonClicked();
     void audioProcessingMemoryButtonClicked (AudioProcessingMemory memory); // A to F
     void highPassEnableButtonClicked();
-    void highPassFrequencyLabelTextChanged();
     void parametricEnableButtonClicked (int band);
-    void parametricGainLabelTextChanged (int band);
-    void parametricFrequencyLabelTextChanged (int band);
-    void parametricQLabelTextChanged (int band);
+    void enableHighPassFilter();
+    void disableHighPassFilter();
+    void enableParametricFilter (int band);
+    void disableParametricFilter (int band);
+    void switchHighPassFilter (ParametricFilterMode mode);
+    void switchParametricFilter (int band, ParametricFilterMode mode);
     void compressorModeButtonClicked (CompressorMode mode);
     void compressorAttackButtonClicked (CompressorAttack attack);
     void compressorReleaseButtonClicked (CompressorRelease release);
     void limiterModeButtonClicked (LimiterMode mode);
     void limiterThresholdChanged();
     void subBassSliderValueChanged();
-    void subBassFrequencyLabelTextChanged();
-    void graphicEqualizerCrossoverFrequencyLabelTextChanged (int point);
     void stereoWidthSliderValueChanged();
-
-    bool isKnob (const juce::Slider* slider) const noexcept;
+    void updateSubBassFilter();
 
     //==============================================================================
     // Hover help
@@ -324,6 +365,14 @@ private:
     juce::Label crossoverFrequencyLabels[3];
     juce::Slider stereoWidthSlider;
     juce::Label stereoWidthLabel;
+
+    // The ten knobs in the order of the knob fields of ProcessingParameters (and of a restore).
+    static constexpr int numKnobs = 10;
+    const std::array<juce::Slider*, numKnobs> knobs { &masterVolumeSlider, &softThresholdSlider, &limiterReleaseSlider,
+                                                      &hardCeilingSlider, &subBassSlider, &stereoWidthSlider,
+                                                      &graphicEqualizerSliders[0], &graphicEqualizerSliders[1],
+                                                      &graphicEqualizerSliders[2], &graphicEqualizerSliders[3] };
+    static std::array<double*, numKnobs> knobFields (ProcessingParameters& p) noexcept;
     juce::Label limiterTitleLabel, compressorTitleLabel, attackTitleLabel, releaseTitleLabel,
                 highPassTitleLabel, parametricTitleLabelA, parametricTitleLabelB;
     juce::Label truePeakLabel, shortTermLoudnessLabel;

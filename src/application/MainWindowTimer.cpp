@@ -199,17 +199,18 @@ ProcessingParameters MainContentComponent::currentParameters() const
 {
     ProcessingParameters p;
     parameters.copyActiveMembersTo (p);
-    p.masterVolume = masterVolumeSlider.getValue();
-    p.softThreshold = softThresholdSlider.getValue();
-    p.limiterRelease = limiterReleaseSlider.getValue();
-    p.hardCeiling = hardCeilingSlider.getValue();
-    p.subBassGain = subBassSlider.getValue();
-    p.stereoWidth = stereoWidthSlider.getValue();
+    const auto fields = knobFields (p);
 
-    for (int band = 0; band < 4; ++band)
-        p.graphicEqualizerGain[band] = graphicEqualizerSliders[band].getValue();
+    for (int k = 0; k < numKnobs; ++k)
+        *fields[(size_t) k] = knobs[(size_t) k]->getValue();
 
     return p;
+}
+
+std::array<double*, MainContentComponent::numKnobs> MainContentComponent::knobFields (ProcessingParameters& p) noexcept
+{
+    return { &p.masterVolume, &p.softThreshold, &p.limiterRelease, &p.hardCeiling, &p.subBassGain, &p.stereoWidth,
+             &p.graphicEqualizerGain[0], &p.graphicEqualizerGain[1], &p.graphicEqualizerGain[2], &p.graphicEqualizerGain[3] };
 }
 
 } // namespace tavrel

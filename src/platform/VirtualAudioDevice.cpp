@@ -69,7 +69,14 @@ juce::StringArray VirtualAudioDevice::getInputChannelNames() { return {}; }
 
 juce::Array<double> VirtualAudioDevice::getAvailableSampleRates()
 {
-    return { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    // A default rate outside the usual ones (a 16 kHz headset, say) is offered besides them.
+    juce::Array<double> rates { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+
+    if (options.defaultSampleRate > 0.0)
+        rates.addIfNotAlreadyThere (options.defaultSampleRate);
+
+    rates.sort();
+    return rates;
 }
 
 juce::Array<int> VirtualAudioDevice::getAvailableBufferSizes()

@@ -18,7 +18,7 @@ struct VirtualAudioOptions
     bool paced = true;          // false: no thread; the owner calls renderBlocks()
     bool failToOpen = false;    // open() reports an error and opens nothing
     int blockSize = 512;        // the default; a setup may ask for another offered size
-    double defaultSampleRate = 44100.0;
+    double defaultSampleRate = 44100.0; // offered besides the standard rates when it is none of them
 };
 
 class VirtualAudioDevice final : public juce::AudioIODevice

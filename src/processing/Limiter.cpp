@@ -53,6 +53,12 @@ double Limiter::releaseTimeSeconds (int releasePosition) noexcept
     return releaseTableMs[index] / 1000.0;
 }
 
+double Limiter::releaseCoefficient (double releasePosition, double sampleRate) noexcept
+{
+    // The knob's position is truncated to a whole table step.
+    return smoothingCoefficient (releaseTimeSeconds ((int) releasePosition), sampleRate);
+}
+
 int Limiter::lookAheadSamplesFor (double sampleRate, double upsamplerLatency) noexcept
 {
     const int lookAhead = (int) (std::ceil (0.0002 * sampleRate) + 0.5 * upsamplerLatency);
@@ -76,7 +82,7 @@ void Limiter::prepareToPlay (double masterVolumeDb, LimiterMode mode, double rel
 
     lookAheadSamples = lookAheadSamplesFor (sampleRate, getUpsamplerLatency());
 
-    const double release = smoothingCoefficient (releaseTimeSeconds ((int) releasePosition), sampleRate);
+    const double release = releaseCoefficient (releasePosition, sampleRate);
 
     for (int c = 0; c < maxChannels; ++c)
     {
@@ -85,18 +91,10 @@ void Limiter::prepareToPlay (double masterVolumeDb, LimiterMode mode, double rel
                                      0.001 * sampleRate, 0.001 * sampleRate };
     }
 
-    inputGain.store (parameterToGain (masterVolumeDb), relaxed);
+    setMasterVolume (masterVolumeDb);
     releaseCoeff.store (release, relaxed);
-    softThresholdGain.store (parameterToGain (softThresholdDb), relaxed);
-    hardCeilingGain.store (parameterToGain (hardCeilingDb), relaxed);
-    kneeLow.store (softThresholdDb - 3.0, relaxed);
-    kneeHigh.store (softThresholdDb + 3.0, relaxed);
-
-    if (mode >= LimiterOff && mode <= LimiterDual)
-    {
-        softStageOn.store (mode == LimiterSoft || mode == LimiterDual, relaxed);
-        hardStageOn.store (mode == LimiterHard || mode == LimiterDual, relaxed);
-    }
+    setThresholds (softThresholdDb, hardCeilingDb);
+    setStages (mode);
 
     for (auto& oversampler : oversamplers)
         oversampler->reset();
@@ -111,6 +109,33 @@ void Limiter::prepareToPlay (double masterVolumeDb, LimiterMode mode, double rel
     }
 
     linkedGain.reserve ((size_t) maximumBlockSize);
+}
+
+void Limiter::setThresholds (double softThresholdDb, double hardCeilingDb) noexcept
+{
+    softThresholdGain.store (parameterToGain (softThresholdDb), relaxed);
+    hardCeilingGain.store (parameterToGain (hardCeilingDb), relaxed);
+    kneeLow.store (softThresholdDb - 3.0, relaxed);
+    kneeHigh.store (softThresholdDb + 3.0, relaxed);
+}
+
+void Limiter::setStages (LimiterMode mode) noexcept
+{
+    if (mode < LimiterOff || mode > LimiterDual)
+        return;
+
+    softStageOn.store (mode == LimiterSoft || mode == LimiterDual, relaxed);
+    hardStageOn.store (mode == LimiterHard || mode == LimiterDual, relaxed);
+}
+
+void Limiter::setReleasePosition (double releasePosition, double sampleRate) noexcept
+{
+    releaseCoeff.store (releaseCoefficient (releasePosition, sampleRate), relaxed);
+}
+
+void Limiter::setMasterVolume (double masterVolumeDb) noexcept
+{
+    inputGain.store (parameterToGain (masterVolumeDb), relaxed);
 }
 
 Limiter::BlockSettings Limiter::startBlock() noexcept

@@ -40,6 +40,19 @@ public:
                         double softThresholdDb, double hardCeilingDb, double sampleRate,
                         double maximumBlockSize);
 
+    /** Control changes while blocks are processed (message thread): each stores atomics that
+        the next block reads. prepareToPlay() uses the same rules.
+        setThresholds: the soft threshold and hard ceiling in dB as their gains (single
+        precision, parameterToGain) and the knee, soft threshold -/+ 3 dB.
+        setStages: the stage flags of a mode, soft for Soft and Dual, hard for Hard and Dual; a
+        mode outside 0..3 changes neither.
+        setReleasePosition: the release coefficient of all four envelopes for a release knob
+        position at a rate. setMasterVolume: the input gain of a master volume in dB. */
+    void setThresholds (double softThresholdDb, double hardCeilingDb) noexcept;
+    void setStages (LimiterMode mode) noexcept;
+    void setReleasePosition (double releasePosition, double sampleRate) noexcept;
+    void setMasterVolume (double masterVolumeDb) noexcept;
+
     /** Limits the first one or two channels of the block in place (further channels are left
         alone). A block longer than the prepared maximum is processed in pieces of the
         prepared size: the output is the same as for separate blocks, the minima cover the
@@ -54,6 +67,9 @@ public:
     /** Release time of a release knob position 1..15 (other positions are taken to the
         nearest end of the table). */
     static double releaseTimeSeconds (int releasePosition) noexcept;
+
+    /** The envelopes' release coefficient for a release knob position (truncated) at a rate. */
+    static double releaseCoefficient (double releasePosition, double sampleRate) noexcept;
 
     /** The look-ahead for a rate: 0.2 ms taken up to whole samples plus half the upsampler's
         latency, but never shorter than the true-peak detector's own delay. */

@@ -431,7 +431,7 @@ TEST (MainWindowConstruction, CurrentParametersAreTheActiveMembersWithTheKnobVal
     EXPECT_EQ (parameters.limiterRelease, 12.0);
 }
 
-TEST (MainWindowConstruction, KnobChangesRestartTheMeasurementsButTheSeekBarDoesNot)
+TEST (MainWindowConstruction, KnobAndSeekBarChangesRestartTheMeasurements)
 {
     test::FakePlatform platform;
     MainComponentHarness h;
@@ -441,11 +441,14 @@ TEST (MainWindowConstruction, KnobChangesRestartTheMeasurementsButTheSeekBarDoes
     h.pumpMessages();
     EXPECT_TRUE (runner.getLoudnessMeter().loudnessResetRequested.exchange (false));
 
+    // A user's move of the seek bar restarts the measurements too; the timer's moves are not
+    // notified.
     runner.clipIndicator[1] = true;
     h.setSliderValue ("seekBar", 0.5);
-    EXPECT_TRUE (runner.clipIndicator[1].load());
-    EXPECT_FALSE (runner.getLoudnessMeter().loudnessResetRequested.load());
+    EXPECT_FALSE (runner.clipIndicator[1].load());
+    EXPECT_TRUE (runner.getLoudnessMeter().loudnessResetRequested.exchange (false));
 
+    runner.clipIndicator[1] = true;
     h.setSliderValue ("stereoWidthSlider", 3.0);
     EXPECT_FALSE (runner.clipIndicator[1].load());
     EXPECT_TRUE (runner.getLoudnessMeter().loudnessResetRequested.load());

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "jobs/ExportRender.h"
+#include "support/TrackFiles.h" // writeTrack: a WAV track written as floating point keeps its samples exactly
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-// Files for the export tests: tracks written from buffers, exports read back whole, and a
-// folder of the test's own under its temporary home.
+// Files for the export tests: exports read back whole, and a folder of the test's own under
+// its temporary home.
 
 namespace tavrel::test
 {
@@ -16,16 +17,6 @@ inline juce::File exportFolder()
     auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("exports");
     folder.createDirectory();
     return folder;
-}
-
-/** Writes the buffer as a WAV file (bits 32: floating point, so samples survive exactly). */
-inline juce::File writeTrack (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate, int bits = 32)
-{
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        new juce::FileOutputStream (file), rate, (unsigned) samples.getNumChannels(), bits, {}, 0));
-    writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
-    return file;
 }
 
 /** What a reader says of a file, and all its samples. */

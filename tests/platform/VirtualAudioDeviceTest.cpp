@@ -72,6 +72,16 @@ TEST (VirtualAudioDevice, OffersTheStandardRatesAndSwitchesBetweenThem)
     }
 }
 
+TEST (VirtualAudioDevice, OpensAtAnUnusualDefaultRateOfferedBesidesTheStandardOnes)
+{
+    juce::AudioDeviceManager manager;
+    ASSERT_EQ (openVirtualOutputDeviceOnly (manager, { false, false, 512, 16000.0 }), "");
+    auto* device = manager.getCurrentAudioDevice();
+    EXPECT_EQ (device->getCurrentSampleRate(), 16000.0);
+    EXPECT_EQ (device->getAvailableSampleRates(),
+               juce::Array<double> ({ 16000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 }));
+}
+
 TEST (VirtualAudioDevice, OffersTheUsualBlockSizesBesidesItsDefault)
 {
     juce::AudioDeviceManager manager;

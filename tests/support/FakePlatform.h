@@ -26,9 +26,12 @@ public:
         return fetchReplies.empty() ? juce::String() : fetchReplies[juce::jmin (fetchedUrls.size(), fetchReplies.size()) - 1];
     }
 
-    juce::File browseForFileToOpen (const juce::String&, const juce::File& folder, const juce::String&) override
+    juce::File browseForFileToOpen (const juce::String& title, const juce::File& folder, const juce::String& patterns) override
     {
+        lastDialogTitle = title;
         lastDialogFolder = folder;
+        lastDialogPatterns = patterns;
+        ++openDialogs;
         return fileToOpen;
     }
 
@@ -54,6 +57,8 @@ public:
     std::vector<juce::String> fetchReplies; // the n-th fetch gets the n-th reply (the last one repeats)
     std::function<juce::String (const juce::URL&)> fetchHandler; // when set, answers in place of fetchReplies
     juce::File fileToOpen, directoryToChoose, fileToSave, lastDialogFolder;
+    juce::String lastDialogTitle, lastDialogPatterns; // of the last open dialog
+    int openDialogs = 0;
 
     std::vector<juce::String> fetchedUrls, alerts, openedPages;
     std::vector<juce::File> revealedFiles;

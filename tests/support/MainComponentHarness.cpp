@@ -2,6 +2,10 @@
 
 #include "support/MessageLoop.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace tavrel::test
 {
 
@@ -29,10 +33,12 @@ VirtualAudioOptions MainComponentHarness::unpacedDevice()
     return options;
 }
 
-MainComponentHarness::MainComponentHarness (VirtualAudioOptions deviceOptions, StartOverlays startOverlays)
+MainComponentHarness::MainComponentHarness (VirtualAudioOptions deviceOptions, StartOverlays startOverlays,
+                                            Pacing pacingToUse)
+    : pacing (pacingToUse)
 {
     // The component creates the virtual device type itself, from the default options.
-    deviceOptions.paced = false;
+    deviceOptions.paced = pacing == Pacing::realTime;
     auto& defaults = VirtualAudioDeviceType::defaultOptions();
     const auto saved = defaults;
     defaults = deviceOptions;
@@ -67,14 +73,92 @@ VirtualAudioDevice* MainComponentHarness::device() const
     return dynamic_cast<VirtualAudioDevice*> (mainComponent->deviceManager.getCurrentAudioDevice());
 }
 
-void MainComponentHarness::renderBlocks (int numBlocks)
+VirtualAudioDevice& MainComponentHarness::steppedDevice() const
 {
     auto* virtualDevice = device();
 
     if (virtualDevice == nullptr)
         throw std::runtime_error ("no virtual device is open");
 
-    virtualDevice->renderBlocks (numBlocks);
+    if (pacing == Pacing::realTime)
+        throw std::runtime_error ("the device renders its blocks by itself");
+
+    return *virtualDevice;
+}
+
+void MainComponentHarness::renderBlocks (int numBlocks)
+{
+    steppedDevice().renderBlocks (numBlocks);
+}
+
+const juce::AudioBuffer<float>& MainComponentHarness::lastBlock() const
+{
+    return steppedDevice().getLastBlock();
+}
+
+void MainComponentHarness::whileDeviceRuns (const std::function<void()>& action)
+{
+    auto& virtualDevice = steppedDevice();
+    std::atomic<bool> done { false };
+    std::thread renderer ([&]
+    {
+        while (! done.load())
+        {
+            virtualDevice.renderBlocks (1);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    action();
+    done = true;
+    renderer.join();
+}
+
+void MainComponentHarness::loadTrack (const juce::File& file)
+{
+    mainComponent->loadTrack (file);
+    pumpMessages();
+}
+
+void MainComponentHarness::dragFilesIn (const juce::StringArray& paths)
+{
+    draggedPaths = paths;
+
+    if (mainComponent->isInterestedInFileDrag (paths))
+        mainComponent->fileDragEnter (paths, 500, 300);
+}
+
+void MainComponentHarness::dragFilesOut()
+{
+    mainComponent->fileDragExit (draggedPaths);
+}
+
+void MainComponentHarness::dropFiles (const juce::StringArray& paths)
+{
+    dragFilesIn (paths);
+    mainComponent->filesDropped (paths, 500, 300);
+    pumpMessages();
+}
+
+void MainComponentHarness::play()
+{
+    click ("playButton");
+}
+
+void MainComponentHarness::seekTo (double position)
+{
+    auto& bar = find<juce::Slider> ("seekBar");
+
+    if (! bar.isEnabled())
+        return;
+
+    if (bar.onDragStart != nullptr)
+        bar.onDragStart();
+
+    bar.setValue (position, juce::sendNotificationSync);
+
+    if (bar.onDragEnd != nullptr)
+        bar.onDragEnd();
 }
 
 void MainComponentHarness::tick (int numTicks)

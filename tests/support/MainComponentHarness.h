@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 // The real MainContentComponent in a test, on the virtual output device, with nothing running
@@ -17,7 +18,8 @@
 //
 //     test::MainComponentHarness h;                        // virtual device: 44.1 kHz, 512-sample blocks
 //     test::MainComponentHarness h ({ false, false, 256, 48000.0 }); // other VirtualAudioOptions
-//                                                          // (paced is always off; failToOpen: no device)
+//                                                          // (paced is off unless Pacing::realTime is
+//                                                          // asked for; failToOpen: no device)
 //     test::MainComponentHarness h (test::MainComponentHarness::unpacedDevice(),
 //                                   test::MainComponentHarness::StartOverlays::shown)
 //                                                          // the overlays as construction left them
@@ -57,6 +59,23 @@
 //                                                          // name.png into $TAVREL_TEST_IMAGES when set
 //     h.showInWindow()                                     // puts the component into a desktop window
 //                                                          // (keyboard focus, mouse), for tests under Xvfb
+//
+// Tracks and the transport:
+//     test::MainComponentHarness h (options, StartOverlays::dismissed, MainComponentHarness::Pacing::realTime)
+//                                                          // the device paced by its own thread, as in the
+//                                                          // application (renderBlocks is then refused)
+//     h.whileDeviceRuns ([&] { h.click ("pauseButton"); }) // the action on this thread while a helper thread
+//                                                          // renders blocks: the transport's stop() waits for
+//                                                          // a rendered block and would otherwise time out
+//     h.loadTrack (file)                                   // loadTrack, then what it queued is delivered
+//     h.dragFilesIn ({ path }), h.dragFilesOut()           // a drag entering and leaving the window
+//     h.dropFiles ({ path })                               // a drag entering and dropping, as the window's
+//                                                          // peer delivers it
+//     h.play()                                             // Play clicked and the transport's notification
+//                                                          // delivered: Playing
+//     h.seekTo (0.5)                                       // as a press on the seek bar: drag start, the value
+//                                                          // (notified), drag end; nothing while disabled
+//     h.lastBlock()                                        // the block the device rendered last
 
 namespace tavrel::test
 {
@@ -68,8 +87,15 @@ public:
 
     enum class StartOverlays { dismissed, shown };
 
+    enum class Pacing
+    {
+        byTest,  // the test renders every block
+        realTime // the device's own thread renders them
+    };
+
     explicit MainComponentHarness (VirtualAudioOptions device = unpacedDevice(),
-                                   StartOverlays startOverlays = StartOverlays::dismissed);
+                                   StartOverlays startOverlays = StartOverlays::dismissed,
+                                   Pacing pacing = Pacing::byTest);
     ~MainComponentHarness();
 
     MainContentComponent& component() noexcept { return *mainComponent; }
@@ -107,7 +133,20 @@ public:
     juce::Image snapshot (const juce::String& nameToSave = {});
     void showInWindow();
 
+    void whileDeviceRuns (const std::function<void()>& action);
+    void loadTrack (const juce::File& file);
+    void dragFilesIn (const juce::StringArray& paths);
+    void dragFilesOut();
+    void dropFiles (const juce::StringArray& paths);
+    void play();
+    void seekTo (double position);
+    const juce::AudioBuffer<float>& lastBlock() const;
+
 private:
+    VirtualAudioDevice& steppedDevice() const;
+
+    Pacing pacing;
+    juce::StringArray draggedPaths;
     std::unique_ptr<MainContentComponent> mainComponent;
     std::unique_ptr<juce::DocumentWindow> window;
 };

@@ -8,11 +8,43 @@ namespace tavrel::test
 juce::File writeFloatWav (const juce::AudioBuffer<float>& samples, double sampleRate)
 {
     auto file = juce::File::createTempFile (".wav");
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        new juce::FileOutputStream (file), sampleRate, (unsigned) samples.getNumChannels(), 32, {}, 0));
+    writeTrack (file, samples, sampleRate, 32);
+    return file;
+}
+
+juce::File writeTrack (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample)
+{
+    std::unique_ptr<juce::AudioFormat> format;
+
+    if (file.hasFileExtension ("flac"))
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else if (file.hasFileExtension ("aiff;aif"))
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    if (bitsPerSample == 0)
+        bitsPerSample = dynamic_cast<juce::WavAudioFormat*> (format.get()) != nullptr ? 32 : 24;
+
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
+        new juce::FileOutputStream (file), sampleRate, (unsigned) samples.getNumChannels(), bitsPerSample, {}, 0));
     jassert (writer != nullptr);
     writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
     return file;
+}
+
+juce::AudioBuffer<float> noiseTrack (int numChannels, int numSamples, unsigned seed, float amplitude)
+{
+    juce::Random random ((juce::int64) seed);
+    juce::AudioBuffer<float> samples (numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            samples.setSample (c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+
+    return samples;
 }
 
 FailingReader::FailingReader (double rate, juce::int64 length, juce::int64 failFromSample)

@@ -11,6 +11,14 @@ namespace tavrel::test
     temporary file and returns it. */
 juce::File writeFloatWav (const juce::AudioBuffer<float>& samples, double sampleRate);
 
+/** Writes the samples into the file in the format its extension names (".wav" as 32-bit
+    float unless bitsPerSample says otherwise, ".aiff" and ".flac" as 24-bit), replacing it;
+    the folder is created when missing. Returns the file. */
+juce::File writeTrack (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample = 0);
+
+/** Stereo (or numChannels) white noise of the given length, the same for the same seed. */
+juce::AudioBuffer<float> noiseTrack (int numChannels, int numSamples, unsigned seed = 1, float amplitude = 0.25f);
+
 /** A float WAV track in the temporary folder, deleted with the object. */
 class TemporaryTrack
 {

@@ -1,0 +1,284 @@
+// The player: the "Load Track" chooser, dropped files, loading a track into the transport, the
+// transport state machine behind Play, Pause and Stop, and seeking.
+//
+// Everything here runs on the message thread. The audio thread pulls the transport only
+// inside the chain runner's renderBlock, under its try-only preparation guard: whatever the
+// audio thread reads of the transport's source without the transport's own lock (the reader
+// source's read position) is written here only while the guard is held.
+
+#include "application/MainContentComponent.h"
+
+#include "application/SettingsFile.h"
+
+namespace tavrel
+{
+
+namespace
+{
+    const juce::String chooserTitle = "Select an audio file...";
+    const juce::String chooserPatterns = "*.wav, *.aiff, *.flac, *.mp3, *.ogg";
+    constexpr const char* supportedExtensions[] = { ".wav", ".aiff", ".flac", ".mp3", ".ogg" };
+
+    const juce::String tooManyChannelsText = "Error: file must be mono or stereo only";
+    const juce::String noSamplesText = "Error: file contains no audio";
+    const juce::String tooManyFilesText = "Error: only one audio file may be selected at a time";
+    const juce::String unsupportedTypeText = "Error: supported input files types are *.wav, *.aiff, *.flac, *.mp3, *.ogg";
+
+    bool isSupportedAudioFile (const juce::String& path)
+    {
+        for (const auto* extension : supportedExtensions)
+            if (path.endsWithIgnoreCase (extension))
+                return true;
+
+        return false;
+    }
+
+    /** A path as a file; a path that is not absolute names no file. */
+    juce::File fileAt (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
+    /** Where the chooser opens: the folder of the last track that could be opened; the
+        Documents folder without a readable settings file; no folder (the dialog's own
+        default) when the file holds none. */
+    juce::File chooserStartFolder()
+    {
+        const auto stored = SettingsFile::readText (SettingsFile::fileSettingsElement,
+                                                    SettingsFile::importDirectoryAttribute);
+
+        if (! stored.has_value())
+            return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+        return fileAt (*stored);
+    }
+}
+
+//==============================================================================
+// Loading
+
+void MainContentComponent::loadTrackButtonClicked()
+{
+    helpArea = {};
+    const auto chosen = Platform::current().browseForFileToOpen (chooserTitle, chooserStartFolder(), chooserPatterns);
+
+    if (chosen != juce::File())
+        loadTrack (chosen);
+}
+
+void MainContentComponent::loadTrack (const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+    if (reader == nullptr)
+        return;
+
+    // The folder is remembered for any file a format can read, even one refused below.
+    SettingsFile::writeText (SettingsFile::fileSettingsElement, SettingsFile::importDirectoryAttribute,
+                             file.getParentDirectory().getFullPathName());
+
+    if (reader->numChannels > 2)
+    {
+        statusLabel.setText (tooManyChannelsText, juce::dontSendNotification);
+        return;
+    }
+
+    // A file without samples (or without a rate to play them at) would leave a track that
+    // cannot play, seek or export: it is refused like one with too many channels.
+    if (reader->numChannels < 1 || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0))
+    {
+        statusLabel.setText (noSamplesText, juce::dontSendNotification);
+        return;
+    }
+
+    const auto numChannels = (int) reader->numChannels;
+    const double rate = reader->sampleRate;
+    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+
+    // stop() waits for the audio thread to render a stopped block, which it cannot do while
+    // the guard is held: the old track stops first.
+    transportSource.stop();
+
+    {
+        // From the new source to the prepared chain the audio thread renders silence, so it
+        // never runs a chain prepared for another track or not prepared at all.
+        const RealtimeChainRunner::PreparationGuard guard (chainRunner);
+
+        transportSource.setSource (newSource.get(), 0, nullptr, rate, 2);
+        state.store (NoTrack);
+        changeState (Stopped);
+
+        readerSource = std::move (newSource); // the old source goes now, after the transport let go of it
+        hasReaderSource.store (true, std::memory_order_release);
+        fileNumChannels = numChannels;
+        fileSampleRate = rate;
+        fileName = file;
+        statusLabel.setText (file.getFileName(), juce::dontSendNotification);
+        trackLengthSeconds = transportSource.getLengthInSeconds();
+
+        prepareProcessingChain (guard);
+    }
+
+    exportTrackButton.setEnabled (true);
+    analyzeButton.setEnabled (true);
+    seekBar.setEnabled (true);
+    timeLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+}
+
+//==============================================================================
+// Dropped files
+
+bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return true;
+}
+
+void MainContentComponent::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    if (files.size() > 1)
+        return;
+
+    if (isSupportedAudioFile (files.isEmpty() ? juce::String() : files[0]))
+        fileDragScreen.setVisible (true);
+}
+
+void MainContentComponent::fileDragExit (const juce::StringArray&)
+{
+    fileDragScreen.setVisible (false);
+}
+
+void MainContentComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    // Whatever else is shown: a drop loads behind any overlay.
+    fileDragScreen.setVisible (false);
+    launchScreen.setVisible (false);
+
+    if (files.size() > 1)
+    {
+        statusLabel.setText (tooManyFilesText, juce::dontSendNotification);
+        return;
+    }
+
+    const auto path = files.isEmpty() ? juce::String() : files[0];
+
+    if (isSupportedAudioFile (path))
+        loadTrack (fileAt (path));
+    else
+        statusLabel.setText (unsupportedTypeText, juce::dontSendNotification);
+}
+
+//==============================================================================
+// Transport
+
+void MainContentComponent::changeState (TransportState newState)
+{
+    if (newState == state.load())
+        return;
+
+    state.store (newState);
+
+    switch (newState)
+    {
+        case Stopped:
+            playButton.setEnabled (true);
+            pauseButton.setEnabled (false);
+            stopButton.setEnabled (false);
+            transportSource.setPosition (0.0); // the transport is not running: see the file comment
+            timeLabel.setText (timeText (0.0), juce::dontSendNotification);
+            seekBar.setValue (0.0, juce::dontSendNotification);
+            break;
+
+        case Starting:
+            transportSource.start();
+            break;
+
+        case Playing:
+            playButton.setEnabled (false);
+            pauseButton.setEnabled (true);
+            stopButton.setEnabled (true);
+            break;
+
+        case Pausing:
+        case Stopping:
+            transportSource.stop(); // a pause keeps the position
+            break;
+
+        case Paused:
+            playButton.setEnabled (true);
+            pauseButton.setEnabled (false);
+            break;
+
+        case NoTrack:
+            break;
+    }
+}
+
+void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    // Several notifications may arrive as one; each reads the transport as it is now.
+    if (source != &transportSource)
+        return;
+
+    const auto current = state.load();
+
+    if (transportSource.isPlaying())
+        changeState (Playing);
+    else if (current == Stopping || current == Playing)
+        changeState (Stopped);
+    else if (current == Pausing)
+        changeState (Paused);
+}
+
+void MainContentComponent::playButtonClicked()
+{
+    changeState (Starting);
+}
+
+void MainContentComponent::pauseButtonClicked()
+{
+    changeState (Pausing);
+}
+
+void MainContentComponent::stopButtonClicked()
+{
+    // Also the stop key's request, which does nothing before a track is loaded. Paused, the
+    // transport is already still: it rewinds at once rather than wait for a notification
+    // that will not come.
+    if (state.load() == NoTrack)
+        return;
+
+    changeState (state.load() == Paused ? Stopped : Stopping);
+}
+
+void MainContentComponent::playOrPauseRequested()
+{
+    if (state.load() == NoTrack)
+        return;
+
+    changeState (state.load() == Playing ? Pausing : Starting);
+}
+
+//==============================================================================
+// Seeking
+
+void MainContentComponent::seekBarDragStarted()
+{
+    seekBarDragging = true; // the timer leaves the bar alone until the drag ends
+}
+
+void MainContentComponent::seekBarDragEnded()
+{
+    seekBarDragging = false;
+
+    {
+        // The transport counts seconds at the device's rate, whatever the file's rate is. The
+        // reader source's position is read by the audio thread without a lock of the
+        // transport's: it changes only under the guard.
+        const RealtimeChainRunner::PreparationGuard guard (chainRunner);
+        transportSource.setPosition (seekBar.getValue() * juce::jmax (0.0, trackLengthSeconds));
+    }
+
+    chainRunner.getLoudnessMeter().loudnessResetRequested.store (true);
+}
+
+} // namespace tavrel

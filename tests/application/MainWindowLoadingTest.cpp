@@ -1,0 +1,260 @@
+// Loading a track into the live main window: by drop and by the "Load Track" chooser, the
+// drop veil, the files that are refused (and leave the current track playing), the folder the
+// chooser remembers, and the chain prepared for the new track.
+
+#include "MainWindowTrackTestSupport.h"
+
+#include "application/SettingsFile.h"
+
+namespace tavrel
+{
+namespace
+{
+
+using test::TrackFixture;
+
+constexpr const char* tooManyFiles = "Error: only one audio file may be selected at a time";
+constexpr const char* wrongType = "Error: supported input files types are *.wav, *.aiff, *.flac, *.mp3, *.ogg";
+constexpr const char* tooManyChannels = "Error: file must be mono or stereo only";
+constexpr const char* noSamples = "Error: file contains no audio";
+
+juce::String storedImportFolder()
+{
+    return SettingsFile::readText (SettingsFile::fileSettingsElement, SettingsFile::importDirectoryAttribute).value_or ("<unreadable>");
+}
+
+using MainWindowLoading = TrackFixture;
+
+TEST_F (MainWindowLoading, ADroppedStereoTrackIsReadyToPlay)
+{
+    const auto track = writeNoiseTrack ("one second.wav", 2, 1.0);
+    armEpilogueFlags();
+    h.find<juce::Component> ("eulaScreen").setVisible (true); // a drop loads behind any overlay
+
+    h.dragFilesIn ({ track.getFullPathName() });
+    EXPECT_TRUE (h.find<juce::Component> ("fileDragScreen").isVisible()) << "the veil shows while it is dragged";
+    h.dropFiles ({ track.getFullPathName() });
+
+    EXPECT_FALSE (h.find<juce::Component> ("fileDragScreen").isVisible());
+    EXPECT_TRUE (h.find<juce::Component> ("eulaScreen").isVisible());
+    EXPECT_EQ (labelText ("statusLabel"), "one second.wav");
+    EXPECT_EQ (component().getTransportState(), MainContentComponent::Stopped);
+    EXPECT_EQ (component().getTrackFile(), track);
+    EXPECT_NEAR (component().getTrackLengthSeconds(), 1.0, 1.0e-9);
+
+    for (const auto* id : { "playButton", "seekBar", "exportTrackButton", "analyzeButton" })
+        EXPECT_TRUE (isEnabled (id)) << id;
+
+    for (const auto* id : { "pauseButton", "stopButton" })
+        EXPECT_FALSE (isEnabled (id)) << id;
+
+    EXPECT_EQ (h.find<juce::Label> ("timeLabel").findColour (juce::Label::textColourId), juce::Colours::white);
+    EXPECT_EQ (storedImportFolder(), tracksFolder().getFullPathName());
+
+    // The chain was prepared for it: the measurements start afresh and nothing is clipped.
+    EXPECT_TRUE (component().getChainRunner().isPrepared());
+    EXPECT_TRUE (epilogueRan());
+}
+
+TEST_F (MainWindowLoading, DragLeavingTheWindowHidesTheVeil)
+{
+    h.dragFilesIn ({ writeNoiseTrack ("a.ogg.WAV", 1, 0.1).getFullPathName() });
+    EXPECT_TRUE (h.find<juce::Component> ("fileDragScreen").isVisible());
+    h.dragFilesOut();
+    EXPECT_FALSE (h.find<juce::Component> ("fileDragScreen").isVisible());
+}
+
+// Each drop lands on a window already playing a stereo track.
+struct DropCase
+{
+    const char* name;
+    std::function<juce::StringArray()> files;
+    bool veilWhileDragged;
+    const char* status;     // nullptr: the track's name
+    bool loads;
+    const char* folderStored; // the import folder after the drop, relative to HOME; nullptr: the playing track's
+};
+
+class MainWindowDrops : public TrackFixture, public testing::WithParamInterface<DropCase> {};
+
+TEST_P (MainWindowDrops, LoadOrLeaveTheTrackPlaying)
+{
+    const auto& row = GetParam();
+    const auto playing = writeNoiseTrack ("playing.wav", 2, 2.0);
+    h.loadTrack (playing);
+    h.play();
+    h.renderBlocks (4);
+    const auto statusBefore = labelText ("statusLabel");
+
+    const auto files = row.files();
+    h.find<juce::Component> ("launchScreen").setVisible (true);
+    h.dragFilesIn (files);
+    EXPECT_EQ (h.find<juce::Component> ("fileDragScreen").isVisible(), row.veilWhileDragged);
+
+    // Loading stops the playing track first: its stop waits for a rendered block.
+    h.whileDeviceRuns ([&] { h.dropFiles (files); });
+    EXPECT_FALSE (h.find<juce::Component> ("fileDragScreen").isVisible());
+    EXPECT_FALSE (h.find<juce::Component> ("launchScreen").isVisible()) << "any drop hides the start screen";
+
+    if (row.loads)
+    {
+        EXPECT_EQ (component().getTrackFile(), juce::File (files[0]));
+        EXPECT_EQ (labelText ("statusLabel"), juce::File (files[0]).getFileName());
+        EXPECT_EQ (component().getTransportState(), MainContentComponent::Stopped);
+        EXPECT_EQ (transportSeconds(), 0.0);
+    }
+    else
+    {
+        EXPECT_EQ (component().getTrackFile(), playing);
+        EXPECT_EQ (labelText ("statusLabel"), row.status != nullptr ? juce::String (row.status) : statusBefore);
+        EXPECT_EQ (component().getTransportState(), MainContentComponent::Playing) << "the track plays on";
+        const double before = transportSeconds();
+        h.renderBlocks (2);
+        EXPECT_GT (transportSeconds(), before);
+    }
+
+    const auto folder = row.folderStored == nullptr ? tracksFolder() : tracksFolder().getSiblingFile (row.folderStored);
+    EXPECT_EQ (storedImportFolder(), folder.getFullPathName());
+}
+
+juce::StringArray path (const juce::File& file) { return { file.getFullPathName() }; }
+
+INSTANTIATE_TEST_SUITE_P (Files, MainWindowDrops, testing::Values (
+    DropCase { "TwoFiles",
+               [] { return juce::StringArray { TrackFixture::writeNoiseTrack ("x.wav", 2, 0.5).getFullPathName(),
+                                               TrackFixture::writeNoiseTrack ("y.wav", 2, 0.5).getFullPathName() }; },
+               false, tooManyFiles, false, nullptr },
+    DropCase { "AifExtension", [] { return juce::StringArray { "/nowhere/song.aif" }; }, false, wrongType, false, nullptr },
+    DropCase { "UpperCaseFlac",
+               [] { auto f = TrackFixture::tracksFolder().getSiblingFile ("flac").getChildFile ("LOUD.FLAC");
+                    test::writeTrack (f, test::noiseTrack (2, 4410), 44100.0);
+                    return path (f); },
+               true, nullptr, true, "flac" },
+    DropCase { "TextNamedWav",
+               [] { auto f = TrackFixture::tracksFolder().getSiblingFile ("text").getChildFile ("x.wav");
+                    f.getParentDirectory().createDirectory();
+                    f.replaceWithText ("not audio at all");
+                    return path (f); },
+               true, nullptr, false, nullptr },
+    DropCase { "SixChannels",
+               [] { auto f = TrackFixture::tracksFolder().getSiblingFile ("surround").getChildFile ("six.wav");
+                    test::writeTrack (f, test::noiseTrack (6, 4410), 44100.0);
+                    return path (f); },
+               true, tooManyChannels, false, "surround" },
+    DropCase { "NoSamples",
+               [] { auto f = TrackFixture::tracksFolder().getSiblingFile ("empty").getChildFile ("empty.wav");
+                    test::writeTrack (f, juce::AudioBuffer<float> (2, 0), 44100.0);
+                    return path (f); },
+               true, noSamples, false, "empty" }),
+    [] (const testing::TestParamInfo<DropCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The chooser
+
+struct ChooserCase
+{
+    const char* name;
+    std::function<void()> prepareSettings;
+    std::function<juce::File()> expectedFolder;
+};
+
+TEST_F (MainWindowLoading, ChooserOpensWhereTheSettingsSay)
+{
+    const auto documents = [] { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); };
+    const ChooserCase cases[] = {
+        { "a stored folder",
+          [] { SettingsFile::writeText (SettingsFile::fileSettingsElement, SettingsFile::importDirectoryAttribute, "/music/albums"); },
+          [] { return juce::File ("/music/albums"); } },
+        { "an unparsable settings file",
+          [] { SettingsFile::settingsFile().replaceWithText ("<tavrel_settings><file_settings"); },
+          documents },
+        { "no file_settings element",
+          [] { SettingsFile::settingsFile().replaceWithText ("<tavrel_settings><eula user_accepted_agreement=\"1\"/></tavrel_settings>"); },
+          [] { return juce::File(); } },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        row.prepareSettings();
+        platform.fileToOpen = juce::File();
+        const int dialogsBefore = platform.openDialogs;
+        h.click ("loadTrackButton");
+
+        EXPECT_EQ (platform.openDialogs, dialogsBefore + 1);
+        EXPECT_EQ (platform.lastDialogTitle, "Select an audio file...");
+        EXPECT_EQ (platform.lastDialogPatterns, "*.wav, *.aiff, *.flac, *.mp3, *.ogg");
+        EXPECT_EQ (platform.lastDialogFolder, row.expectedFolder());
+        EXPECT_EQ (component().getTransportState(), MainContentComponent::NoTrack) << "a cancelled dialog loads nothing";
+    }
+}
+
+TEST_F (MainWindowLoading, ChosenTrackLoadsAndTheNextChooserOpensInItsFolder)
+{
+    platform.fileToOpen = writeNoiseTrack ("chosen.aiff", 1, 0.5, 48000.0);
+    h.click ("loadTrackButton");
+    EXPECT_EQ (labelText ("statusLabel"), "chosen.aiff");
+    EXPECT_EQ (component().getTransportState(), MainContentComponent::Stopped);
+
+    platform.fileToOpen = juce::File();
+    h.click ("loadTrackButton");
+    EXPECT_EQ (platform.lastDialogFolder, tracksFolder());
+}
+
+TEST_F (MainWindowLoading, UnreadableFileChangesNothingAtAll)
+{
+    const auto settingsBefore = SettingsFile::settingsFile().loadFileAsString();
+    auto text = tracksFolder().getChildFile ("notes.wav");
+    tracksFolder().createDirectory();
+    text.replaceWithText ("RIFF but not really");
+
+    h.loadTrack (text);
+    EXPECT_EQ (component().getTransportState(), MainContentComponent::NoTrack);
+    EXPECT_EQ (labelText ("statusLabel"), "Drag & drop an audio file to begin");
+    EXPECT_EQ (SettingsFile::settingsFile().loadFileAsString(), settingsBefore);
+    EXPECT_FALSE (isEnabled ("playButton"));
+}
+
+TEST_F (MainWindowLoading, ANewTrackReplacesThePlayingOneStoppedAtItsStart)
+{
+    h.loadTrack (writeNoiseTrack ("first.wav", 2, 2.0));
+    h.play();
+    h.renderBlocks (20);
+    ASSERT_GT (transportSeconds(), 0.1);
+
+    const auto second = writeNoiseTrack ("second.wav", 1, 1.5, 48000.0);
+    h.whileDeviceRuns ([&] { h.loadTrack (second); });
+
+    EXPECT_EQ (component().getTransportState(), MainContentComponent::Stopped);
+    EXPECT_EQ (transportSeconds(), 0.0);
+    EXPECT_EQ (labelText ("statusLabel"), "second.wav");
+    EXPECT_NEAR (component().getTrackLengthSeconds(), 1.5, 1.0e-4) << "in seconds, whatever the file's rate";
+    EXPECT_TRUE (isEnabled ("playButton"));
+    EXPECT_FALSE (isEnabled ("pauseButton"));
+
+    // Stopped, the new track is not heard.
+    h.renderBlocks (2);
+    EXPECT_EQ (h.lastBlock().getMagnitude (0, h.lastBlock().getNumSamples()), 0.0f);
+}
+
+TEST_F (MainWindowLoading, TheTrackIsHeardThroughAChainPreparedForIt)
+{
+    // From the transport's new source to the prepared chain the audio thread renders silence
+    // and never reaches the chain. Loaded while the device thread keeps rendering, the track
+    // then sounds exactly as through a chain freshly prepared with the same parameters.
+    const auto track = writeNoiseTrack ("first.wav", 2, 1.0);
+    h.whileDeviceRuns ([&] { h.loadTrack (track); });
+    ASSERT_TRUE (component().getChainRunner().isPrepared());
+
+    h.play();
+    const auto expected = test::referenceBlocks (track, ProcessingParameters(), 44100.0, 512, 8);
+
+    for (const auto& block : expected)
+    {
+        h.renderBlocks (1);
+        EXPECT_EQ (test::largestDifference (h.lastBlock(), block), 0.0f);
+    }
+}
+
+} // namespace
+} // namespace tavrel
