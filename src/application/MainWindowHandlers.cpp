@@ -1,7 +1,7 @@
 // What the knobs, the dynamics rows and the filter switches do. Each handler runs on the
 // message thread, stores its value in the active parameters (a knob holds its own) and writes
 // it straight into the real-time chain: atomics that the next block reads, or filter
-// coefficients handed over under each filter's own lock. None waits for the audio thread.
+// coefficients handed over under each filter's own lock; no other lock is taken.
 // Every change ends with the chain runner's restartMeasurements() (loudness measurement
 // restarted, clip indicators out). The bodies still empty arrive with the parameter files.
 

@@ -33,6 +33,9 @@ TEST_F (MainWindowLoading, ADroppedStereoTrackIsReadyToPlay)
 
     h.dragFilesIn ({ track.getFullPathName() });
     EXPECT_TRUE (h.find<juce::Component> ("fileDragScreen").isVisible()) << "the veil shows while it is dragged";
+    h.find<juce::Component> ("eulaScreen").setVisible (false);
+    h.snapshot ("main-window-file-dragged");
+    h.find<juce::Component> ("eulaScreen").setVisible (true);
     h.dropFiles ({ track.getFullPathName() });
 
     EXPECT_FALSE (h.find<juce::Component> ("fileDragScreen").isVisible());
@@ -50,6 +53,8 @@ TEST_F (MainWindowLoading, ADroppedStereoTrackIsReadyToPlay)
 
     EXPECT_EQ (h.find<juce::Label> ("timeLabel").findColour (juce::Label::textColourId), juce::Colours::white);
     EXPECT_EQ (storedImportFolder(), tracksFolder().getFullPathName());
+    h.find<juce::Component> ("eulaScreen").setVisible (false);
+    h.snapshot ("main-window-track-loaded");
 
     // The chain was prepared for it: the measurements start afresh and nothing is clipped.
     EXPECT_TRUE (component().getChainRunner().isPrepared());

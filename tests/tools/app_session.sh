@@ -1,8 +1,8 @@
 # Shared by the end-to-end scripts (sourced): holding the X display, starting the real
 # application on a HOME of its own and closing its window the way a window manager does.
-# Needs $tool (the x11_window_tool) set by the script that sources it. A script that finds no
-# display runs itself again under a server of its own first:
-#     [ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+# Needs $tool (the x11_window_tool) set by the script that sources it. The test scripts run
+# themselves again under a server of their own first, so no other test's window covers theirs:
+#     [ -n "${TAVREL_OWN_DISPLAY:-}" ] || TAVREL_OWN_DISPLAY=1 exec xvfb-run -a ... bash "$0" "$@"
 
 . "$(dirname "${BASH_SOURCE[0]}")/x_display.sh"
 

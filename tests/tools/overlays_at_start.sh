@@ -7,7 +7,7 @@
 #   4. an application built with its update endpoint on a local port, with a local server
 #      there answering a newer version, shows the new-version notice once the agreement and
 #      the start screen are gone.
-# Runs under its own Xvfb when no display is set; TAVREL_TEST_IMAGES keeps a screenshot of
+# Runs under an Xvfb of its own; TAVREL_TEST_IMAGES keeps a screenshot of
 # each overlay as the window shows it.
 set -u
 app="$1"
@@ -16,7 +16,8 @@ tool="$3"
 server="$4"
 port="$5"
 
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+# A server of its own: windows of tests running beside it never cover the window it reads.
+[ -n "${TAVREL_OWN_DISPLAY:-}" ] || TAVREL_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 
 source "$(dirname "$0")/app_session.sh"
 

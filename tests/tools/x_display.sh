@@ -1,6 +1,5 @@
 # Sourced by the end-to-end scripts; needs $tool (the x11_window_tool binary).
-# A script that finds no display runs itself again under a server of its own:
-#     [ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+# A test script runs itself again under a server of its own (see app_session.sh).
 # hold_display then keeps one client connected with the window-manager atoms created, so a
 # server started without -noreset does not reset (and forget them) between our clients.
 
