@@ -7,6 +7,8 @@
 #include "application/ParameterState.h"
 #include "application/SettingsMenu.h"
 #include "application/VeilScreens.h"
+#include "jobs/ExportTrack.h"
+#include "jobs/OfflineAnalyzer.h"
 #include "lookandfeel/ButtonLookAndFeels.h"
 #include "lookandfeel/KnobLookAndFeels.h"
 #include "lookandfeel/SeekBarLookAndFeel.h"
@@ -48,7 +50,7 @@
 // "compressorReleaseButtons[ReleaseSlow]") and as a number otherwise
 // ("parametricEnableButton[0]", "graphicEqualizerSliders[3]", "crossoverFrequencyLabels[2]").
 // The veils are "bypassScreen" and "fileDragScreen"; the overlays "settingsMenu", "eulaScreen",
-// "newVersionMenu" and "launchScreen".
+// "newVersionMenu" and "launchScreen"; the jobs "exportTrack" and "offlineAnalyzer".
 
 namespace tavrel
 {
@@ -314,16 +316,17 @@ private:
     // The real-time chain with its meters, clip indicators and loudness meter.
     RealtimeChainRunner chainRunner;
 
-    // Overlays and jobs, each hidden until shown, declared in this order: bypass veil, drop
-    // veil, export dialog, settings panel, agreement screen, new-version notice, start screen,
-    // analysis overlay (the ones not here yet take their places as they arrive). They go
-    // before the chain and the device manager.
+    // Overlays and jobs, each hidden until shown, constructed in this order (their stacking is
+    // addOverlays()'s). Destroyed before the chain and the device manager; the destructor has
+    // ended the jobs' threads before any member goes.
     BypassScreen bypassScreen;
     FileDragScreen fileDragScreen;
+    ExportTrack exportTrack;
     SettingsMenu settingsMenu;
     EULA eulaScreen;
     NewVersionMenu newVersionMenu;
     LaunchScreen launchScreen;
+    OfflineAnalyzer offlineAnalyzer;
 
     // The active parameters (without the knob values, which the knobs hold) and the nine slots.
     ParameterState parameters;
