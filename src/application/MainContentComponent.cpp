@@ -52,10 +52,13 @@ MainContentComponent::MainContentComponent()
 
 MainContentComponent::~MainContentComponent()
 {
-    // First the jobs, once there are any: each is asked to stop and waited for until its
-    // thread has ended (never killed). Then the audio: the source is detached (which releases
-    // the transport), the player leaves the device and the device closes. Then the members
-    // go in reverse order.
+    // First the jobs, the analysis and then the export: each running thread is asked to stop,
+    // given 100 ms, and then waited for until it has ended after its block (never killed), so
+    // no job outlives the members it reads. Then the audio: the source is detached (which
+    // releases the transport), the player leaves the device and the device closes. Then the
+    // members go in reverse order.
+    offlineAnalyzer.stopAndWait();
+    exportTrack.stopAndWait();
     stopTimer();
     shutdownAudio();
 }
@@ -112,10 +115,9 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
     chainRunner.renderBlock (block,
                              [this] (const juce::AudioSourceChannelInfo& b)
                              {
-                                 if (transportSource.isPlaying())
-                                     applyPendingSeek();
-
+                                 applyPendingSeek();
                                  transportSource.getNextAudioBlock (b);
+                                 publishPlaybackPosition();
                              },
                              parameters.activeMemory.load (std::memory_order_relaxed),
                              parameters.compressorMode.load (std::memory_order_relaxed));
@@ -188,7 +190,8 @@ void MainContentComponent::resized()
         { { &helpLabel }, { 10 }, 612, 875, 16 },
         { { &bypassScreen }, { 9 }, 131, 818, 475 },
         // The full-window overlays reach below the window; only their top rows are seen.
-        { { &settingsMenu, &newVersionMenu, &launchScreen, &eulaScreen }, { 0, 0, 0, 0 }, 0, 1000, 767 },
+        { { &offlineAnalyzer, &exportTrack, &settingsMenu, &newVersionMenu, &launchScreen, &eulaScreen },
+          { 0, 0, 0, 0, 0, 0 }, 0, 1000, 767 },
         { { &fileDragScreen }, { 0 }, 0, 1000, 767 },
     };
 

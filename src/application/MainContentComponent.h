@@ -7,6 +7,8 @@
 #include "application/ParameterState.h"
 #include "application/SettingsMenu.h"
 #include "application/VeilScreens.h"
+#include "jobs/ExportTrack.h"
+#include "jobs/OfflineAnalyzer.h"
 #include "lookandfeel/ButtonLookAndFeels.h"
 #include "lookandfeel/KnobLookAndFeels.h"
 #include "lookandfeel/SeekBarLookAndFeel.h"
@@ -48,7 +50,7 @@
 // "compressorReleaseButtons[ReleaseSlow]") and as a number otherwise
 // ("parametricEnableButton[0]", "graphicEqualizerSliders[3]", "crossoverFrequencyLabels[2]").
 // The veils are "bypassScreen" and "fileDragScreen"; the overlays "settingsMenu", "eulaScreen",
-// "newVersionMenu" and "launchScreen".
+// "newVersionMenu" and "launchScreen"; the jobs "exportTrack" and "offlineAnalyzer".
 
 namespace tavrel
 {
@@ -134,7 +136,8 @@ public:
     int getDeviceBlockSize() const noexcept { return deviceBlockSize; }
     double getTrackLengthSeconds() const noexcept { return trackLengthSeconds; }
     const juce::File& getTrackFile() const noexcept { return fileName; }
-    double getTransportPosition() const { return transportSource.getCurrentPosition(); } // seconds
+    /** Seconds; a seek not yet taken by the audio thread counts as done. */
+    double getTransportPosition() const;
     const MeterPixels& getMeterPixels() const noexcept { return meterPixels; }
     const juce::AudioFormatManager& getFormatManager() const noexcept { return formatManager; }
     juce::Point<int> getMousePosition() const noexcept { return mousePosition; }
@@ -223,8 +226,10 @@ private:
     void changeState (TransportState newState);
     void seekBarDragStarted();
     void seekBarDragEnded();
+    void requestSeek (double seconds);
     void applyPendingSeek() noexcept;
-    void dropPendingSeek() noexcept;
+    void publishPlaybackPosition() noexcept;
+    bool isAudioRunning();
 
     //==============================================================================
     // Parameter slots (MainWindowMemories.cpp)
@@ -336,24 +341,27 @@ private:
     juce::AudioTransportSource transportSource;
     std::atomic<TransportState> state { NoTrack };
 
-    // A seek made while the transport plays, in seconds (negative: none). The reader's
-    // position is a plain field that the audio thread reads while playing, so the audio thread
-    // moves it itself at the start of its next block; stopping and loading drop a pending seek.
-    std::atomic<double> pendingSeekSeconds { -1.0 };
+    // The playback position. The reader's position is a plain field that the transport reads
+    // and advances on the audio thread without a lock, so while a device runs only the audio
+    // thread moves or reads it: the message thread asks for a seek (taken at the start of the
+    // next block) and reads the position published after each block.
+    std::atomic<double> pendingSeekSeconds { -1.0 }; // negative: none
+    std::atomic<double> playbackPositionSeconds { 0.0 };
 
     // The real-time chain with its meters, clip indicators and loudness meter.
     RealtimeChainRunner chainRunner;
 
-    // Overlays and jobs, each hidden until shown, declared in this order: bypass veil, drop
-    // veil, export dialog, settings panel, agreement screen, new-version notice, start screen,
-    // analysis overlay (the ones not here yet take their places as they arrive). They go
-    // before the chain and the device manager.
+    // Overlays and jobs, each hidden until shown, constructed in this order (their stacking is
+    // addOverlays()'s). Destroyed before the chain and the device manager; the destructor has
+    // ended the jobs' threads before any member goes.
     BypassScreen bypassScreen;
     FileDragScreen fileDragScreen;
+    ExportTrack exportTrack;
     SettingsMenu settingsMenu;
     EULA eulaScreen;
     NewVersionMenu newVersionMenu;
     LaunchScreen launchScreen;
+    OfflineAnalyzer offlineAnalyzer;
 
     // The active parameters (without the knob values, which the knobs hold) and the nine slots.
     ParameterState parameters;

@@ -188,12 +188,13 @@ void MainContentComponent::setUpMenuButtons()
 
 void MainContentComponent::addOverlays()
 {
-    // Hidden, always on top, each later one above the earlier ones. The full stacking from the
-    // bottom: bypass veil, analysis overlay, export dialog, settings panel, new-version notice,
-    // start screen, drop veil, agreement screen. The others take their places here as they
-    // arrive.
+    // Hidden, always on top, each later one above the earlier ones: from the bottom, bypass
+    // veil, analysis overlay, export dialog, settings panel, new-version notice, start screen,
+    // drop veil, agreement screen.
     const std::pair<juce::Component*, const char*> overlays[] = {
         { &bypassScreen, "bypassScreen" },
+        { &offlineAnalyzer, "offlineAnalyzer" },
+        { &exportTrack, "exportTrack" },
         { &settingsMenu, "settingsMenu" },
         { &newVersionMenu, "newVersionMenu" },
         { &launchScreen, "launchScreen" },

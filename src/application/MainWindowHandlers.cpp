@@ -3,8 +3,7 @@
 // it straight into the real-time chain: atomics that the next block reads, or filter
 // coefficients handed over under each filter's own lock; no other lock is taken.
 // Every change ends with the chain runner's restartMeasurements() (loudness measurement
-// restarted, clip indicators out). The bodies still empty arrive with the overlays, the jobs
-// and the parameter files.
+// restarted, clip indicators out). The bodies still empty arrive with the parameter files.
 
 #include "application/Colours.h"
 #include "application/MainContentComponent.h"
@@ -210,7 +209,30 @@ void MainContentComponent::settingsButtonClicked()
     settingsMenu.setVisible (true);
 }
 
-void MainContentComponent::exportTrackButtonClicked() {}
-void MainContentComponent::offlineAnalyzerButtonClicked() {}
+// The jobs take the whole parameter set by value, with the track at its own rate, the active
+// slot and the compressor mode: what the main window does after this never reaches them.
+void MainContentComponent::exportTrackButtonClicked()
+{
+    if (getTransportState() == NoTrack)
+        return;
+
+    // Waits for a cancelled run still finishing its block; the export thread itself starts
+    // from the dialog's Export button.
+    exportTrack.prepareExport (currentParameters(), fileName, fileSampleRate,
+                               parameters.activeMemory.load (std::memory_order_relaxed),
+                               parameters.compressorMode.load (std::memory_order_relaxed));
+    exportTrack.begin();
+}
+
+void MainContentComponent::offlineAnalyzerButtonClicked()
+{
+    if (getTransportState() == NoTrack)
+        return;
+
+    // Stops and waits for a previous run, prepares the copy, shows the overlay, starts the thread.
+    offlineAnalyzer.start (currentParameters(), fileName, fileSampleRate,
+                           parameters.activeMemory.load (std::memory_order_relaxed),
+                           parameters.compressorMode.load (std::memory_order_relaxed));
+}
 
 } // namespace tavrel

@@ -71,7 +71,7 @@ juce::String MainContentComponent::readoutText (double value)
 
 void MainContentComponent::showTransportPosition (bool updateTimeLabel)
 {
-    const double seconds = transportSource.getCurrentPosition(); // 0 while its rate is unknown
+    const double seconds = getTransportPosition();
 
     if (updateTimeLabel)
         timeLabel.setText (timeText (seconds), juce::dontSendNotification);

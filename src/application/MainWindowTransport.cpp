@@ -1,12 +1,12 @@
 // The player: the "Load Track" chooser, dropped files, loading a track into the transport, the
 // transport state machine behind Play, Pause and Stop, and seeking.
 //
-// Everything here runs on the message thread. The audio thread pulls the transport only
-// inside the chain runner's renderBlock, under its try-only preparation guard. What it reads of
-// the transport's source without the transport's own lock (the reader source's read position)
-// is written here only while the guard is held (a load) or while the transport is stopped
-// (stop() waits until the audio thread has stopped reading); a seek during playback is handed
-// to the audio thread, which moves the position itself.
+// Everything here runs on the message thread, except the position hand-over at the end. The
+// audio thread pulls the transport only inside the chain runner's renderBlock, under its
+// try-only preparation guard. The reader source's read position, which the transport reads and
+// advances without a lock of its own, is set here only while the guard is held (a load) or
+// while no device runs; otherwise a seek is handed to the audio thread, which moves the
+// position itself and publishes where it is, so neither thread waits for the other.
 
 #include "application/MainContentComponent.h"
 
@@ -185,8 +185,7 @@ void MainContentComponent::changeState (TransportState newState)
             playButton.setEnabled (true);
             pauseButton.setEnabled (false);
             stopButton.setEnabled (false);
-            dropPendingSeek();
-            transportSource.setPosition (0.0); // the transport is not running: see the file comment
+            requestSeek (0.0);
             timeLabel.setText (timeText (0.0), juce::dontSendNotification);
             seekBar.setValue (0.0, juce::dontSendNotification);
             break;
@@ -203,7 +202,6 @@ void MainContentComponent::changeState (TransportState newState)
 
         case Pausing:
         case Stopping:
-            dropPendingSeek();
             transportSource.stop(); // a pause keeps the position
             break;
 
@@ -275,30 +273,55 @@ void MainContentComponent::seekBarDragEnded()
     seekBarDragging = false;
 
     // The transport counts seconds at the device's rate, whatever the file's rate is.
-    const double seconds = seekBar.getValue() * juce::jmax (0.0, trackLengthSeconds);
-
-    // A stopped transport reads nothing on the audio thread (stop() waits until it has
-    // stopped), so it moves at once; a playing one is moved by the audio thread itself, without
-    // either thread waiting for the other.
-    if (transportSource.isPlaying())
-        pendingSeekSeconds.store (seconds);
-    else
-        transportSource.setPosition (seconds);
-
+    requestSeek (seekBar.getValue() * juce::jmax (0.0, trackLengthSeconds));
     chainRunner.getLoudnessMeter().loudnessResetRequested.store (true);
+}
+
+bool MainContentComponent::isAudioRunning()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying();
+}
+
+void MainContentComponent::requestSeek (double seconds)
+{
+    if (isAudioRunning())
+    {
+        pendingSeekSeconds.store (seconds);
+        return;
+    }
+
+    // No audio thread to hand it to: nothing else touches the transport.
+    transportSource.setPosition (seconds);
+    playbackPositionSeconds.store (seconds);
+}
+
+double MainContentComponent::getTransportPosition() const
+{
+    const double pending = pendingSeekSeconds.load();
+    return pending >= 0.0 ? pending : playbackPositionSeconds.load();
 }
 
 void MainContentComponent::applyPendingSeek() noexcept
 {
-    const double seconds = pendingSeekSeconds.exchange (-1.0);
+    double seconds = pendingSeekSeconds.load();
 
-    if (seconds >= 0.0)
-        transportSource.setPosition (seconds);
+    if (seconds < 0.0)
+        return;
+
+    transportSource.setPosition (seconds);
+
+    // Published before the request is cleared, so the message thread never sees the old
+    // position in between; a newer request that arrived meanwhile stays pending.
+    playbackPositionSeconds.store (seconds);
+    pendingSeekSeconds.compare_exchange_strong (seconds, -1.0);
 }
 
-void MainContentComponent::dropPendingSeek() noexcept
+void MainContentComponent::publishPlaybackPosition() noexcept
 {
-    pendingSeekSeconds.store (-1.0);
+    // The reader source was installed under the preparation guard, which this block holds.
+    if (readerSource != nullptr && fileSampleRate > 0.0)
+        playbackPositionSeconds.store ((double) readerSource->getNextReadPosition() / fileSampleRate);
 }
 
 } // namespace tavrel

@@ -227,14 +227,14 @@ juce::String SettingsMenu::sampleRateText (double sampleRate)
 
 juce::File SettingsMenu::readExportPathFromSettingsFile()
 {
-    const auto text = SettingsFile::readText (SettingsFile::fileSettingsElement, SettingsFile::exportDirectoryAttribute);
+    // Only an absolute path names a folder. No file, no entry, an empty or a hand-edited
+    // relative entry all mean the Documents folder: an export must never land in the file
+    // system's root or in whatever the working folder happens to be.
+    const auto text = SettingsFile::readText (SettingsFile::fileSettingsElement, SettingsFile::exportDirectoryAttribute)
+                          .value_or (juce::String());
 
-    if (! text.has_value())
-        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-
-    // A hand-edited relative path is read against the working directory, as File's own
-    // constructor would, without its debug assertion.
-    return text->isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (*text);
+    return juce::File::isAbsolutePath (text) ? juce::File (text)
+                                             : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
 void SettingsMenu::saveExportPathToSettingsFile (juce::String path)

@@ -32,8 +32,9 @@ public:
         list when the names of a device type differ from the ones last shown. */
     void updateFromDeviceManager();
 
-    /** The export folder stored in the settings file; the Documents folder when the file is
-        missing or does not parse, an empty File when the element or attribute is missing. */
+    /** The export folder stored in the settings file: an absolute path as stored, else (no
+        file, a file that does not parse, no entry, an empty or relative entry) the Documents
+        folder. */
     static juce::File readExportPathFromSettingsFile();
 
     /** Stores the export folder; changes nothing when the file does not parse or lacks the element. */

@@ -1,7 +1,7 @@
 #include "jobs/ExportTrack.h"
 
 #include "application/Colours.h"
-#include "application/SettingsFile.h"
+#include "application/SettingsMenu.h"
 #include "jobs/OfflineBlockLoop.h"
 #include "platform/Platform.h"
 
@@ -63,25 +63,11 @@ namespace
         return path.equalsIgnoreCase (documentsFolder().getFullPathName());
     }
 
-    /** A folder path as the label or the settings file holds it: only an absolute path names a
-        folder; anything else is no folder at all (never the root or the working folder). */
+    /** A folder path as the label holds it: only an absolute path names a folder; anything
+        else is no folder at all (never the root or the working folder). */
     juce::File folderFromText (const juce::String& text)
     {
         return text.isNotEmpty() && juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
-    }
-
-    // The export folder in the settings file. An empty or relative entry, like a missing or
-    // unreadable file, means the Documents folder.
-    juce::File readExportFolder()
-    {
-        const auto stored = SettingsFile::readText (SettingsFile::fileSettingsElement, SettingsFile::exportDirectoryAttribute);
-        const auto folder = folderFromText (stored.value_or (juce::String()));
-        return folder == juce::File() ? documentsFolder() : folder;
-    }
-
-    void saveExportFolder (const juce::String& path)
-    {
-        SettingsFile::writeText (SettingsFile::fileSettingsElement, SettingsFile::exportDirectoryAttribute, path);
     }
 
     juce::Colour colourOf (const juce::String& aarrggbb)
@@ -101,11 +87,14 @@ ExportTrack::ExportTrack()
 
 ExportTrack::~ExportTrack()
 {
-    // The run works with the members below: it has to end before any of them goes.
-    if (isThreadRunning())
-        askToStopAndWait (*this, jobRun.cancelRequested, stopWaitMs);
+    // The run works with the members below: it has to end before any of them goes. The owner
+    // normally did this already.
+    stopAndWait();
+}
 
-    waitUntilEnded (*this);
+void ExportTrack::stopAndWait()
+{
+    stopAndWaitUntilEnded (*this, jobRun.cancelRequested, stopWaitMs);
 }
 
 void ExportTrack::buildChildren()
@@ -338,7 +327,7 @@ void ExportTrack::begin()
     const auto proposedName = source.sourceFile.getFileNameWithoutExtension() + "_mastered" + extensionOf (selectedFormat());
     fileNameEditor.setText (proposedName, true);
 
-    auto folder = readExportFolder();
+    auto folder = SettingsMenu::readExportPathFromSettingsFile();
 
     if (! folder.isDirectory())
         folder.createDirectory(); // a failure shows later, as the export's reason
@@ -401,12 +390,13 @@ void ExportTrack::formatChanged()
 
 void ExportTrack::setPathClicked()
 {
-    const auto chosen = Platform::current().browseForDirectory ("Choose export directory...", readExportFolder());
+    const auto chosen = Platform::current().browseForDirectory ("Choose export directory...",
+                                                                     SettingsMenu::readExportPathFromSettingsFile());
 
     if (chosen != juce::File())
     {
         setFolder (chosen);
-        saveExportFolder (chosen.getFullPathName());
+        SettingsMenu::saveExportPathToSettingsFile (chosen.getFullPathName());
     }
 
     filenameTextChanged();
@@ -419,7 +409,7 @@ void ExportTrack::useDefaultClicked()
     if (! documents.isDirectory())
         documents.createDirectory();
 
-    saveExportFolder (documents.getFullPathName());
+    SettingsMenu::saveExportPathToSettingsFile (documents.getFullPathName());
     setFolder (documents);
     filenameTextChanged();
 }

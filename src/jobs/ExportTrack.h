@@ -58,6 +58,10 @@ public:
         longer block is never cut short: the run ends by itself), then the dialog hides. */
     void cancelAndHide();
 
+    /** For the owner's destructor: a running export is asked to stop, given 100 ms, then waited
+        for until it has ended (it removes its temporary file on the way out). */
+    void stopAndWait();
+
     Screen getScreen() const noexcept { return screen; }
     const juce::File& getExportFile() const noexcept { return exportFile; }
     const ExportSettings& getExportSettings() const noexcept { return exportSettings; }

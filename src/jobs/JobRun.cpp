@@ -45,4 +45,13 @@ void waitUntilEnded (juce::Thread& thread)
     thread.waitForThreadToExit (-1);
 }
 
+void stopAndWaitUntilEnded (juce::Thread& thread, std::atomic<bool>& cancelRequested, int timeoutMs)
+{
+    if (! thread.isThreadRunning())
+        return;
+
+    if (! askToStopAndWait (thread, cancelRequested, timeoutMs))
+        waitUntilEnded (thread);
+}
+
 } // namespace tavrel

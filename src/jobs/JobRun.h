@@ -77,4 +77,9 @@ bool askToStopAndWait (juce::Thread& thread, std::atomic<bool>& cancelRequested,
     owner's destructor. */
 void waitUntilEnded (juce::Thread& thread);
 
+/** For an owner about to go: a running thread is asked to stop and given timeoutMs, then
+    waited for however long it takes, so nothing it uses is destroyed under it. Does nothing
+    when no thread runs. */
+void stopAndWaitUntilEnded (juce::Thread& thread, std::atomic<bool>& cancelRequested, int timeoutMs = 100);
+
 } // namespace tavrel

@@ -36,13 +36,14 @@ const juce::String OfflineAnalyzer::introductionText =
 
 OfflineAnalyzer::OfflineAnalyzer() : juce::Thread ("Offline Analyzer Thread")
 {
-    setUpLabel (titleLabel);
+    setUpLabel (titleLabel, "titleLabel");
     setTextAndFont (titleLabel, "Track Analyzer", 18.0f);
-    setUpLabel (messageLabel);
-    setUpLabel (progressLabel);
-    setUpLabel (speedLabel);
+    setUpLabel (messageLabel, "messageLabel");
+    setUpLabel (progressLabel, "progressLabel");
+    setUpLabel (speedLabel, "speedLabel");
     setTextAndFont (speedLabel, {}, 15.0f);
 
+    cancelButton.setComponentID ("cancelButton");
     addAndMakeVisible (cancelButton);
     cancelButton.onClick = [this] { cancelAndHide(); };
     cancelButton.setLookAndFeel (&mainButtonLookAndFeel);
@@ -57,8 +58,9 @@ OfflineAnalyzer::~OfflineAnalyzer()
     stopAndWait();
 }
 
-void OfflineAnalyzer::setUpLabel (juce::Label& label)
+void OfflineAnalyzer::setUpLabel (juce::Label& label, const juce::String& id)
 {
+    label.setComponentID (id);
     addAndMakeVisible (label);
     label.setJustificationType (juce::Justification::centred);
 }
@@ -90,8 +92,7 @@ void OfflineAnalyzer::cancelAndHide()
 
 void OfflineAnalyzer::stopAndWait()
 {
-    if (! askToStopAndWait (*this, job.cancelRequested, stopWaitMs))
-        waitUntilEnded (*this);
+    stopAndWaitUntilEnded (*this, job.cancelRequested, stopWaitMs);
 }
 
 //==============================================================================

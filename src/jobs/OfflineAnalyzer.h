@@ -19,6 +19,9 @@
 //
 // The thread is never killed: every wait for it ends through its own end or cancel path, and
 // the destructor waits until it has ended.
+//
+// The children's component IDs are their member names: "titleLabel", "messageLabel",
+// "progressLabel", "speedLabel", "cancelButton" (also when it reads "Close").
 
 namespace tavrel
 {
@@ -74,7 +77,7 @@ private:
     void showRunning();
     void showCompleted();
     void showFailure (const juce::String& reason);
-    void setUpLabel (juce::Label& label);
+    void setUpLabel (juce::Label& label, const juce::String& id);
 
     TrackAnalysis analysis;
     Display display = Display::running;

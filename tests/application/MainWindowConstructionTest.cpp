@@ -345,6 +345,26 @@ TEST (MainWindowConstruction, OverlaysLieHiddenAboveEveryControl)
             EXPECT_LT (component.getIndexOfChildComponent (child), bypassIndex) << child->getComponentID();
 }
 
+TEST (MainWindowConstruction, JobsStartIdleWithTheirTimersRunning)
+{
+    test::FakePlatform platform;
+    MainComponentHarness h;
+    auto& analyzer = h.find<OfflineAnalyzer> ("offlineAnalyzer");
+    auto& exporter = h.find<ExportTrack> ("exportTrack");
+
+    for (auto* job : { static_cast<juce::Thread*> (&analyzer), static_cast<juce::Thread*> (&exporter) })
+        EXPECT_FALSE (job->isThreadRunning()) << job->getThreadName();
+
+    EXPECT_EQ (analyzer.getThreadName(), "Offline Analyzer Thread");
+    EXPECT_EQ (exporter.getThreadName(), "Export Track Thread");
+    EXPECT_EQ (analyzer.getTimerInterval(), 16);
+    EXPECT_EQ (exporter.getTimerInterval(), 16);
+
+    // The buttons that launch them wait for a track.
+    EXPECT_FALSE (h.find<juce::Button> ("analyzeButton").isEnabled());
+    EXPECT_FALSE (h.find<juce::Button> ("exportTrackButton").isEnabled());
+}
+
 TEST (MainWindowConstruction, StartsWithTheDeviceFactsAndMetersAtRest)
 {
     test::FakePlatform platform;

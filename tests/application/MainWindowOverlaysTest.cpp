@@ -42,9 +42,9 @@ TEST (MainWindowOverlays, StackFromTheBypassVeilUpToTheAgreementScreenOverTheWho
     MainComponentHarness h;
     auto& component = h.component();
 
-    // From the bottom; the analysis overlay and the export dialog lie between the bypass veil
-    // and the settings panel.
-    const char* stack[] = { "bypassScreen", "settingsMenu", "newVersionMenu", "launchScreen", "fileDragScreen", "eulaScreen" };
+    // From the bottom.
+    const char* stack[] = { "bypassScreen", "offlineAnalyzer", "exportTrack", "settingsMenu", "newVersionMenu",
+                            "launchScreen", "fileDragScreen", "eulaScreen" };
     int below = -1;
 
     for (auto* id : stack)

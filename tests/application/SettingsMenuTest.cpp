@@ -266,8 +266,7 @@ TEST_P (ExportFolder, ReadsAndSavesByTheSettingsFileRules)
     }
 
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    const juce::File expected = juce::String (c.expectedRead) == "<documents>" ? documents
-                              : juce::String (c.expectedRead).isEmpty() ? juce::File() : juce::File (c.expectedRead);
+    const juce::File expected = juce::String (c.expectedRead) == "<documents>" ? documents : juce::File (c.expectedRead);
     EXPECT_EQ (SettingsMenu::readExportPathFromSettingsFile(), expected);
 
     const auto before = file.loadFileAsString();
@@ -286,8 +285,10 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (
         ExportFolderCase { "Stored", R"(<tavrel_settings><file_settings last_file_export_directory="/music/out"/></tavrel_settings>)", "/music/out", true },
         ExportFolderCase { "TagInOtherCase", R"(<tavrel_settings><FILE_SETTINGS last_file_export_directory="/music/out"/></tavrel_settings>)", "/music/out", true },
-        ExportFolderCase { "AttributeInOtherCase", R"(<tavrel_settings><file_settings LAST_FILE_EXPORT_DIRECTORY="/music/out"/></tavrel_settings>)", "", true },
-        ExportFolderCase { "MissingElement", R"(<tavrel_settings><eula user_accepted_agreement="1"/></tavrel_settings>)", "", false },
+        ExportFolderCase { "AttributeInOtherCase", R"(<tavrel_settings><file_settings LAST_FILE_EXPORT_DIRECTORY="/music/out"/></tavrel_settings>)", "<documents>", true },
+        ExportFolderCase { "MissingElement", R"(<tavrel_settings><eula user_accepted_agreement="1"/></tavrel_settings>)", "<documents>", false },
+        ExportFolderCase { "Empty", R"(<tavrel_settings><file_settings last_file_export_directory=""/></tavrel_settings>)", "<documents>", true },
+        ExportFolderCase { "Relative", R"(<tavrel_settings><file_settings last_file_export_directory="music/out"/></tavrel_settings>)", "<documents>", true },
         ExportFolderCase { "Unparsable", "this is not XML <", "<documents>", false },
         ExportFolderCase { "MissingFile", nullptr, "<documents>", false }),
     [] (const testing::TestParamInfo<ExportFolderCase>& info) { return std::string (info.param.name); });

@@ -83,6 +83,24 @@ TEST (JobRun, AStopRequestWaitsBrieflyAndNeverKillsABusyThread)
     EXPECT_FALSE (job.state.cancelRequested.load());
 }
 
+TEST (JobRun, AnOwnersStopWaitsPastItsTimeoutUntilTheBlockEndsAndLeavesAnIdleJobAlone)
+{
+    SlowJob idle (1, 1);
+    stopAndWaitUntilEnded (idle, idle.state.cancelRequested, 100);
+    EXPECT_FALSE (idle.state.cancelRequested.load()) << "no thread, no request";
+
+    SlowJob job (300, 3);
+    job.state.resetForNewRun();
+    job.startThread();
+    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // inside the first block
+
+    // The block outlasts the 100 ms; a killed thread would have published nothing.
+    stopAndWaitUntilEnded (job, job.state.cancelRequested, 100);
+    EXPECT_FALSE (job.isThreadRunning());
+    ASSERT_TRUE (job.state.getOutcome().has_value());
+    EXPECT_EQ (job.state.getOutcome()->kind, JobOutcome::Kind::cancelled);
+}
+
 TEST (JobRun, FailureCarriesItsReason)
 {
     JobRun state;

@@ -186,7 +186,15 @@ void MainComponentHarness::pump (int milliseconds)
 
 juce::Component* MainComponentHarness::findComponent (const juce::String& componentId) const
 {
-    return findDescendant (*mainComponent, componentId);
+    // "exportTrack/cancelButton": each step is looked for among the descendants of the one
+    // before, so an overlay's child is found even when the window has one of the same ID.
+    juce::Component* found = mainComponent.get();
+
+    for (const auto& step : juce::StringArray::fromTokens (componentId, "/", {}))
+        if (found != nullptr)
+            found = findDescendant (*found, step);
+
+    return found;
 }
 
 void MainComponentHarness::click (const juce::String& buttonId)

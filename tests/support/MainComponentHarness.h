@@ -36,6 +36,8 @@
 //     h.find<juce::Slider> ("masterVolumeSlider")          // a control by component ID (its member name,
 //                                                          // see MainContentComponent.h); throws when
 //                                                          // missing or of another type
+//     h.find<juce::Button> ("exportTrack/cancelButton")    // a path: each ID looked for inside the one
+//                                                          // before (an overlay's own children)
 //     h.has ("settingsMenu")                               // whether such a component exists
 //     h.click ("memoryButtons[MemoryB]")                   // as a user's click, delivered: nothing happens
 //                                                          // on a disabled button
