@@ -108,6 +108,9 @@ public:
     /** The space key's request: pause while playing, else play (a track must be loaded). */
     void playOrPauseRequested();
 
+    /** The window's keys (MainWindowKeyboard.cpp); every key that arrives is consumed. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** One tick of the 16 ms timer: meters every tick, the time every 3rd, the readouts and
         the help line every 6th, the audio-device check every 60th, starting with the first. */
     void timerCallback() override;
@@ -206,6 +209,11 @@ private:
     // Parameter files (MainWindowParameterFiles.cpp)
     void applyLoadedParameters (const ProcessingParameters& loaded);
     void setActiveMemoryCaption (const juce::String& caption);
+
+    //==============================================================================
+    // Keys (MainWindowKeyboard.cpp)
+    bool isOverlayShown() const;
+    void closeFirstShownOverlay();
 
     //==============================================================================
     // Hover help (MainWindowHoverHelp.cpp)
