@@ -44,6 +44,11 @@ Application::MainWindow::MainWindow (Application& owner, juce::Component* ownedC
 {
     setUsingNativeTitleBar (true);
     setContentOwned (ownedContent, true);
+
+    // A window that wants the focus itself takes it whenever it is activated, and the keys
+    // would never reach the main component's key handler; without it the focus goes to the
+    // content.
+    setWantsKeyboardFocus (false);
     setResizable (false, false);
     setResizeLimits (400, 120, 10000, 10000);
     centreWithSize (getWidth(), getHeight());

@@ -8,6 +8,7 @@
 // below is copied after its source.
 
 inline const juce::String APP_VERSION = TAVREL_APP_VERSION;
+inline const juce::String APP_ALERT_TITLE = "Pomerix Alert"; // the title of every alert the application shows
 
 inline const juce::String APP_BACKGROUND_COLOUR = "FF202328";
 inline const juce::String MAIN_MENU_BACKGROUND_COLOUR = "FF292C31";

@@ -41,7 +41,7 @@
 // (panels and meters), MainWindowTimer.cpp (the timer, device adoption, chain preparation),
 // MainWindowValueLabels.cpp (the value labels' texts and typed values), MainWindowTransport.cpp
 // (track loading, dropped files, the transport), MainWindowMemories.cpp (the parameter slots),
-// MainWindowHandlers.cpp (what the other controls do).
+// MainWindowHandlers.cpp (what the other controls do), MainWindowHoverHelp.cpp (the help line).
 //
 // Tests find every control by its component ID, which is its member name; an array element
 // has the index in brackets, as the enumerator's name where the array is indexed by an
@@ -90,6 +90,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseMove (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
@@ -106,6 +107,9 @@ public:
 
     /** The space key's request: pause while playing, else play (a track must be loaded). */
     void playOrPauseRequested();
+
+    /** The window's keys (MainWindowKeyboard.cpp); every key that arrives is consumed. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** One tick of the 16 ms timer: meters every tick, the time every 3rd, the readouts and
         the help line every 6th, the audio-device check every 60th, starting with the first. */
@@ -199,8 +203,22 @@ private:
     void showReadouts();
     void updateMeters();
     void repaintMeters (const MeterPixels& now, const MeterPixels& before);
-    void updateHelpLabel();
     int blockSizeForPreparation() const noexcept;
+
+    //==============================================================================
+    // Parameter files (MainWindowParameterFiles.cpp)
+    void applyLoadedParameters (const ProcessingParameters& loaded);
+    void setActiveMemoryCaption (const juce::String& caption);
+
+    //==============================================================================
+    // Keys (MainWindowKeyboard.cpp)
+    bool isOverlayShown() const;
+    void closeFirstShownOverlay();
+
+    //==============================================================================
+    // Hover help (MainWindowHoverHelp.cpp)
+    void updateHelpLabel();
+    juce::String helpTextAt (juce::Point<int> position) const; // empty where nothing is explained
 
     //==============================================================================
     // Value label texts (MainWindowValueLabels.cpp)
@@ -240,6 +258,31 @@ private:
     void graphicEqualizerCrossoverFrequencyLabelTextChanged (int point);
     void applyPeakBand (int band, ParametricFilterMode mode);
 
+    /** One of the eleven value labels: the member it edits, its grid and limits, the filter
+        switch it belongs to, and how a stored value reaches the chain and the label. Typed
+        values and wheel steps both end in commitValue(). */
+    struct ValueField
+    {
+        enum class Grid { wholeHertz, tenths, frequency };
+
+        juce::Label& label;
+        Grid grid;
+        double& stored;
+        double lower, upper;
+        const ParametricFilterMode* filterSwitch; // nullptr: the label always edits
+        std::function<void()> apply;             // the chain, from the stored value
+        std::function<void()> show;              // the label, from the stored value
+
+        /** Halves upward; a frequency's step (10 or 100 Hz) chosen from gridReference. */
+        double roundToGrid (double x, double gridReference) const;
+    };
+
+    static constexpr int highPassField = 0, firstBandField = 1, firstCrossoverField = 7, subBassField = 10,
+                         numValueFields = 11;
+    ValueField valueField (int index);
+    void commitValue (const ValueField& field, double value);
+    void valueTyped (int index);
+
     //==============================================================================
     // What the controls do (MainWindowHandlers.cpp and the files above)
     void loadTrackButtonClicked();
@@ -277,7 +320,7 @@ private:
     //==============================================================================
     // Hover help
     juce::Point<int> mousePosition;
-    juce::Point<int> helpMousePosition;
+    juce::Point<int> lastHelpMousePosition; // where the last update that got past the checks looked
     juce::Rectangle<int> helpArea;
 
     // Track
@@ -393,9 +436,9 @@ private:
     bool seekBarDragging = false;
 
     // Help line.
-    juce::ComponentAnimator helpFadeAnimator;
+    juce::ComponentAnimator helpAnimator;
     int helpFadeTimeMs = 500;
-    bool helpLabelFadedIn = false;
+    bool helpLabelShown = false; // a fade-in was started or kept; false after a fade-out
 
     // Per-component counters: the timer's tick within its 60-tick cycle, and whether a paint
     // has finished (the very first paint draws no level bars).

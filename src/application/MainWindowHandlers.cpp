@@ -203,7 +203,7 @@ void MainContentComponent::applyPeakBand (int band, ParametricFilterMode mode)
 }
 
 //==============================================================================
-// Overlays, jobs and parameter files.
+// Overlays and jobs.
 void MainContentComponent::settingsButtonClicked()
 {
     settingsMenu.setVisible (true);
@@ -234,8 +234,5 @@ void MainContentComponent::offlineAnalyzerButtonClicked()
                            parameters.activeMemory.load (std::memory_order_relaxed),
                            parameters.compressorMode.load (std::memory_order_relaxed));
 }
-
-void MainContentComponent::memoryLoadButtonClicked() {}
-void MainContentComponent::memorySaveButtonClicked() {}
 
 } // namespace tavrel

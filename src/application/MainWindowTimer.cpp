@@ -88,13 +88,6 @@ void MainContentComponent::showReadouts()
     truePeakLabel.setText (readoutText (loudness.maxTruePeak.load (std::memory_order_relaxed)), juce::dontSendNotification);
 }
 
-void MainContentComponent::updateHelpLabel()
-{
-    // What the pointer is over is explained only while the window has the keyboard focus.
-    if (! hasKeyboardFocus (true))
-        helpLabel.setText ({}, juce::dontSendNotification);
-}
-
 //==============================================================================
 void MainContentComponent::updateMeters()
 {

@@ -7,6 +7,7 @@
 // text with no readable number changes nothing: the label shows the stored value again and
 // nothing restarts. An accepted value is stored, designed into the chain (frequencies are
 // kept below half the rate by the design, never in the stored value) and shown formatted.
+// The mouse wheel stores its steps through the same table of fields (MainWindowMouseWheel.cpp).
 
 #include "application/MainContentComponent.h"
 
@@ -32,24 +33,12 @@ namespace
     //==============================================================================
     // Typed values
 
-    double roundToWholeHertz (double x) { return std::floor (x + 0.5); }
-    double roundToTenths (double x) { return std::floor (x * 10.0 + 0.5) / 10.0; }
-
-    /** 10 Hz steps below 1 kHz, 100 Hz steps from there, the step chosen before rounding. */
-    double roundToFrequencyGrid (double x)
-    {
-        const double step = x < 1000.0 ? 10.0 : 100.0;
-        return std::floor (x / step + 0.5) * step;
-    }
-
-    enum class Field { plain, frequency };
-
     /** The typed number: the leading run of sign, digit and point characters of the trimmed
         text, with at most one sign (first) and one point; a lone sign or point reads as 0.
         In a frequency field a "k" or "K" anywhere multiplies it by 1000. */
-    std::optional<double> readTypedNumber (const juce::String& text, Field field)
+    std::optional<double> readTypedNumber (const juce::String& text, bool isFrequency)
     {
-        const double multiplier = field == Field::frequency && text.containsAnyOf ("kK") ? 1000.0 : 1.0;
+        const double multiplier = isFrequency && text.containsAnyOf ("kK") ? 1000.0 : 1.0;
         const auto number = text.trim().initialSectionContainingOnly ("+-.0123456789");
 
         if (number.isEmpty() || number.lastIndexOfChar ('+') > 0 || number.lastIndexOfChar ('-') > 0
@@ -58,23 +47,20 @@ namespace
 
         return number.getDoubleValue() * multiplier;
     }
+}
 
-    /** A typed value, rounded and then held inside [lower, upper] (lower limit first), is
-        stored and applied, and the measurements restart; the label shows the stored value
-        either way. */
-    template <typename Apply, typename Show>
-    void applyTypedValue (RealtimeChainRunner& runner, const juce::Label& label, Field field, double (*round) (double),
-                          double lower, double upper, double& stored, Apply&& apply, Show&& show)
+double MainContentComponent::ValueField::roundToGrid (double x, double gridReference) const
+{
+    switch (grid)
     {
-        if (const auto number = readTypedNumber (label.getText(), field))
-        {
-            stored = juce::jmin (upper, juce::jmax (lower, round (*number)));
-            apply();
-            runner.restartMeasurements();
-        }
-
-        show();
+        case Grid::wholeHertz: return std::floor (x + 0.5);
+        case Grid::tenths:     return std::floor (x * 10.0 + 0.5) / 10.0;
+        case Grid::frequency:  break;
     }
+
+    // 10 Hz steps below 1 kHz, 100 Hz steps from there.
+    const double step = gridReference < 1000.0 ? 10.0 : 100.0;
+    return std::floor (x / step + 0.5) * step;
 }
 
 void MainContentComponent::setHighPassFrequencyLabelText (double frequency)
@@ -111,55 +97,84 @@ void MainContentComponent::setGraphicEqualizerCrossoverFrequencyText (int point,
 // Typed values. The labels of a switched-off filter are disabled and cannot be edited, so a
 // typed filter value always makes its filter current and active.
 
-void MainContentComponent::highPassFrequencyLabelTextChanged()
+MainContentComponent::ValueField MainContentComponent::valueField (int index)
 {
-    const auto range = ParameterRanges::highPassFrequency;
-    applyTypedValue (chainRunner, highPassFrequencyLabel, Field::frequency, roundToWholeHertz, range.minimum, range.maximum,
-                     parameters.highPassFrequency,
-                     [this] { chainRunner.getChain().parametricEqualizer.setHighPass (FilterOn, parameters.highPassFrequency, deviceSampleRate); },
-                     [this] { setHighPassFrequencyLabelText (parameters.highPassFrequency); });
+    // In the order the mouse wheel looks at them: the high-pass frequency; gain, frequency and
+    // Q of band A, then of band B; the three crossover points; the sub-bass frequency.
+    using G = ValueField::Grid;
+    namespace r = ParameterRanges;
+
+    if (index == highPassField)
+        return { highPassFrequencyLabel, G::wholeHertz, parameters.highPassFrequency, r::highPassFrequency.minimum,
+                 r::highPassFrequency.maximum, &parameters.highPassMode,
+                 [this] { chainRunner.getChain().parametricEqualizer.setHighPass (FilterOn, parameters.highPassFrequency, deviceSampleRate); },
+                 [this] { setHighPassFrequencyLabelText (parameters.highPassFrequency); } };
+
+    if (index < firstCrossoverField)
+    {
+        const int band = (index - firstBandField) / 3;
+        const auto applyBand = [this, band] { applyPeakBand (band, FilterOn); };
+        auto* mode = &parameters.parametricMode[band];
+
+        switch ((index - firstBandField) % 3)
+        {
+            case 0:
+                return { parametricGainLabel[band], G::tenths, parameters.parametricGain[band], r::parametricGain.minimum,
+                         r::parametricGain.maximum, mode, applyBand,
+                         [this, band] { setParametricGainLabelText (band, parameters.parametricGain[band]); } };
+            case 1:
+                // Up to half the device's rate, which need not lie on the grid (22050 at 44.1 kHz).
+                return { parametricFrequencyLabel[band], G::frequency, parameters.parametricFrequency[band],
+                         r::minimumParametricFrequency, deviceSampleRate * 0.5, mode, applyBand,
+                         [this, band] { setParametricFrequencyLabelText (band, parameters.parametricFrequency[band]); } };
+            default:
+                return { parametricQLabel[band], G::tenths, parameters.parametricQ[band], r::parametricQ.minimum,
+                         r::parametricQ.maximum, mode, applyBand,
+                         [this, band] { setParametricQLabelText (band, parameters.parametricQ[band]); } };
+        }
+    }
+
+    if (index < subBassField)
+    {
+        const int point = index - firstCrossoverField;
+        auto& stored = parameters.crossoverFrequency[point];
+        return { crossoverFrequencyLabels[point], G::frequency, stored, r::crossoverFrequency[point].minimum,
+                 r::crossoverFrequency[point].maximum, nullptr,
+                 [this, point] { chainRunner.getChain().crossoverFilter.changeCrossoverFrequency (point, parameters.crossoverFrequency[point], deviceSampleRate); },
+                 [this, point] { setGraphicEqualizerCrossoverFrequencyText (point, parameters.crossoverFrequency[point]); } };
+    }
+
+    return { subBassFrequencyLabel, G::wholeHertz, parameters.subBassFrequency, r::subBassFrequency.minimum,
+             r::subBassFrequency.maximum, nullptr, [this] { updateSubBassFilter(); },
+             [this] { setColourAndFeelFrequencyText (parameters.subBassFrequency); } };
 }
 
-void MainContentComponent::parametricGainLabelTextChanged (int band)
+void MainContentComponent::commitValue (const ValueField& field, double value)
 {
-    const auto range = ParameterRanges::parametricGain;
-    applyTypedValue (chainRunner, parametricGainLabel[band], Field::plain, roundToTenths, range.minimum, range.maximum,
-                     parameters.parametricGain[band], [this, band] { applyPeakBand (band, FilterOn); },
-                     [this, band] { setParametricGainLabelText (band, parameters.parametricGain[band]); });
+    // Held inside the limits, lower limit first; then the chain, the measurements, the label.
+    field.stored = juce::jmin (field.upper, juce::jmax (field.lower, value));
+    field.apply();
+    chainRunner.restartMeasurements();
+    field.show();
 }
 
-void MainContentComponent::parametricFrequencyLabelTextChanged (int band)
+void MainContentComponent::valueTyped (int index)
 {
-    // Up to half the device's rate, which need not lie on the grid (22050 at 44.1 kHz).
-    applyTypedValue (chainRunner, parametricFrequencyLabel[band], Field::frequency, roundToFrequencyGrid,
-                     ParameterRanges::minimumParametricFrequency, deviceSampleRate * 0.5,
-                     parameters.parametricFrequency[band], [this, band] { applyPeakBand (band, FilterOn); },
-                     [this, band] { setParametricFrequencyLabelText (band, parameters.parametricFrequency[band]); });
+    // The typed value chooses its own grid. A text without a number changes nothing: the label
+    // shows the stored value again.
+    const auto field = valueField (index);
+
+    if (const auto number = readTypedNumber (field.label.getText(), field.grid != ValueField::Grid::tenths))
+        commitValue (field, field.roundToGrid (*number, *number));
+    else
+        field.show();
 }
 
-void MainContentComponent::parametricQLabelTextChanged (int band)
-{
-    const auto range = ParameterRanges::parametricQ;
-    applyTypedValue (chainRunner, parametricQLabel[band], Field::plain, roundToTenths, range.minimum, range.maximum,
-                     parameters.parametricQ[band], [this, band] { applyPeakBand (band, FilterOn); },
-                     [this, band] { setParametricQLabelText (band, parameters.parametricQ[band]); });
-}
-
-void MainContentComponent::subBassFrequencyLabelTextChanged()
-{
-    const auto range = ParameterRanges::subBassFrequency;
-    applyTypedValue (chainRunner, subBassFrequencyLabel, Field::frequency, roundToWholeHertz, range.minimum, range.maximum,
-                     parameters.subBassFrequency, [this] { updateSubBassFilter(); },
-                     [this] { setColourAndFeelFrequencyText (parameters.subBassFrequency); });
-}
-
-void MainContentComponent::graphicEqualizerCrossoverFrequencyLabelTextChanged (int point)
-{
-    const auto range = ParameterRanges::crossoverFrequency[juce::jlimit (0, 2, point)];
-    auto& stored = parameters.crossoverFrequency[point];
-    applyTypedValue (chainRunner, crossoverFrequencyLabels[point], Field::frequency, roundToFrequencyGrid, range.minimum, range.maximum,
-                     stored, [&] { chainRunner.getChain().crossoverFilter.changeCrossoverFrequency (point, stored, deviceSampleRate); },
-                     [&] { setGraphicEqualizerCrossoverFrequencyText (point, stored); });
-}
+void MainContentComponent::highPassFrequencyLabelTextChanged()                   { valueTyped (highPassField); }
+void MainContentComponent::parametricGainLabelTextChanged (int band)             { valueTyped (firstBandField + 3 * band); }
+void MainContentComponent::parametricFrequencyLabelTextChanged (int band)        { valueTyped (firstBandField + 3 * band + 1); }
+void MainContentComponent::parametricQLabelTextChanged (int band)                { valueTyped (firstBandField + 3 * band + 2); }
+void MainContentComponent::graphicEqualizerCrossoverFrequencyLabelTextChanged (int point) { valueTyped (firstCrossoverField + juce::jlimit (0, 2, point)); }
+void MainContentComponent::subBassFrequencyLabelTextChanged()                    { valueTyped (subBassField); }
 
 } // namespace tavrel

@@ -11,8 +11,6 @@ namespace tavrel
 
 namespace
 {
-    const juce::String alertTitle = "Pomerix Alert";
-
     const juce::String shortcutsText = "Keyboard Shortcuts\n"
                                        "spacebar - play/pause, s - stop\n"
                                        "e - export track, a - analyze track\n"
@@ -181,7 +179,7 @@ bool SettingsMenu::applySetup (const juce::AudioDeviceManager::AudioDeviceSetup&
     if (deviceManager->setAudioDeviceSetup (setup, true).isEmpty())
         return true;
 
-    Platform::current().showAlertAsync (alertTitle, failureMessage);
+    Platform::current().showAlertAsync (APP_ALERT_TITLE, failureMessage);
 
     // A device that fails to open is deleted by the manager, which is then left with none:
     // one attempt to get the previous device back.

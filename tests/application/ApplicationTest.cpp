@@ -2,6 +2,7 @@
 #include "application/MainContentComponent.h"
 #include "application/SettingsFile.h"
 #include "support/FakePlatform.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,26 @@ TEST (Application, MainWindowIsAFixedCentredWindowAroundTheMainComponent)
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_NEAR (window.getBounds().getCentreX(), screen.getCentreX(), 1);
     EXPECT_NEAR (window.getBounds().getCentreY(), screen.getCentreY(), 1);
+}
+
+TEST (Application, TheActiveWindowGivesTheKeyboardFocusToTheMainComponent)
+{
+    test::FakePlatform platform;
+    Application application;
+    Application::MainWindow window (application, new MainContentComponent());
+    auto& content = *window.getContentComponent();
+
+    // Whatever order the window system activates the window in, the keys end up at the main
+    // component, not at the window around it.
+    window.toFront (true);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return content.hasKeyboardFocus (false); }, 5000));
+    test::runMessageLoopFor (200);
+    EXPECT_TRUE (content.hasKeyboardFocus (false));
+
+    ASSERT_NE (window.getPeer(), nullptr);
+    window.getPeer()->handleFocusLoss();
+    window.getPeer()->handleFocusGain();
+    EXPECT_TRUE (content.hasKeyboardFocus (false));
 }
 
 TEST (MainContentComponent, ConstructionOpensAnOutputAndWritesTheDefaultSettings)

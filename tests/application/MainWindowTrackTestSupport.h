@@ -61,6 +61,19 @@ inline float largestDifference (const juce::AudioBuffer<float>& a, const juce::A
     return largest;
 }
 
+/** The stored value a value label edits, found by the label's component ID. */
+inline double storedValueOf (const ParameterState& s, const juce::String& labelId)
+{
+    const int index = labelId.fromFirstOccurrenceOf ("[", false, false).getIntValue();
+
+    if (labelId.startsWith ("parametricFrequency")) return s.parametricFrequency[index];
+    if (labelId.startsWith ("parametricGain"))      return s.parametricGain[index];
+    if (labelId.startsWith ("parametricQ"))         return s.parametricQ[index];
+    if (labelId.startsWith ("crossover"))           return s.crossoverFrequency[index];
+    if (labelId.startsWith ("highPass"))            return s.highPassFrequency;
+    return s.subBassFrequency;
+}
+
 struct TrackFixture : testing::Test
 {
     explicit TrackFixture (VirtualAudioOptions device = MainComponentHarness::unpacedDevice()) : h (device) {}

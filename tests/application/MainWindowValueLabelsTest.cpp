@@ -61,18 +61,7 @@ struct TypedRow
 TEST_F (MainWindowValueLabels, TypedTextsAreReadRoundedAndLimited)
 {
     switchAllFiltersOn();
-    const auto stored = [this] (const juce::String& id)
-    {
-        const int index = id.fromFirstOccurrenceOf ("[", false, false).getIntValue();
-        auto& s = state();
-
-        if (id.startsWith ("parametricFrequency")) return s.parametricFrequency[index];
-        if (id.startsWith ("parametricGain"))      return s.parametricGain[index];
-        if (id.startsWith ("parametricQ"))         return s.parametricQ[index];
-        if (id.startsWith ("crossover"))           return s.crossoverFrequency[index];
-        if (id.startsWith ("highPass"))            return s.highPassFrequency;
-        return s.subBassFrequency;
-    };
+    const auto stored = [this] (const juce::String& id) { return test::storedValueOf (state(), id); };
 
     const char* const bandA = "parametricFrequencyLabel[0]";
     const char* const gainB = "parametricGainLabel[1]";

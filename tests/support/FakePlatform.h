@@ -41,9 +41,13 @@ public:
         return directoryToChoose;
     }
 
-    juce::File browseForFileToSave (const juce::String&, const juce::File& initial, const juce::String&, bool) override
+    juce::File browseForFileToSave (const juce::String& title, const juce::File& initial, const juce::String& patterns,
+                                    bool warnAboutOverwriting) override
     {
+        lastDialogTitle = title;
         lastDialogFolder = initial;
+        lastDialogPatterns = patterns;
+        lastDialogWarnsAboutOverwriting = warnAboutOverwriting;
         return fileToSave;
     }
 
@@ -57,7 +61,8 @@ public:
     std::vector<juce::String> fetchReplies; // the n-th fetch gets the n-th reply (the last one repeats)
     std::function<juce::String (const juce::URL&)> fetchHandler; // when set, answers in place of fetchReplies
     juce::File fileToOpen, directoryToChoose, fileToSave, lastDialogFolder;
-    juce::String lastDialogTitle, lastDialogPatterns; // of the last open dialog
+    juce::String lastDialogTitle, lastDialogPatterns; // of the last open or save dialog
+    bool lastDialogWarnsAboutOverwriting = false;     // of the last save dialog
     int openDialogs = 0;
 
     std::vector<juce::String> fetchedUrls, alerts, openedPages;

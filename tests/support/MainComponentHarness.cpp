@@ -286,6 +286,7 @@ void MainComponentHarness::showInWindow()
     window = std::make_unique<juce::DocumentWindow> ("Tavrel test", juce::Colours::black, 0, true);
     window->setUsingNativeTitleBar (true);
     window->setContentNonOwned (mainComponent.get(), true);
+    window->setWantsKeyboardFocus (false); // as the application's window: the focus goes to the content
     window->setVisible (true);
     window->toFront (true);
 }

@@ -12,6 +12,8 @@
 //   x11_window_tool screenshot TITLE FILE    write the window's content as a PNG
 //   x11_window_tool close-window TITLE       send it WM_DELETE_WINDOW, as a window manager does
 //   x11_window_tool click TITLE X Y          press and release the left button at a point of it
+//   x11_window_tool key TITLE KEYSYM         press and release a key (an X keysym name such as
+//                                            "b" or "Escape") in that window
 //   x11_window_tool colour-share TITLE X Y W H RRGGBB
 //                                            print the per cent of the area's pixels within 3
 //                                            steps of that colour in every channel
@@ -271,6 +273,20 @@ namespace
         XSync (display, False);
     }
 
+    void sendKey (Display* display, Window window, int type, unsigned int keycode)
+    {
+        XEvent event {};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow (display);
+        event.xkey.keycode = keycode;
+        event.xkey.same_screen = True;
+        event.xkey.time = CurrentTime;
+        XSendEvent (display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        XSync (display, False);
+    }
+
     /** Per cent of the area's pixels within 3 steps of the colour in every channel; -1 when
         the area cannot be read. */
     int colourShare (Display* display, Window window, int x, int y, int width, int height, unsigned long rgb)
@@ -372,6 +388,18 @@ int main (int argc, char** argv)
             const int x = std::atoi (argv[3]), y = std::atoi (argv[4]);
             sendButton (display, window, ButtonPress, x, y, 0);
             sendButton (display, window, ButtonRelease, x, y, Button1Mask);
+            status = 0;
+        }
+    }
+    else if (command == "key" && argc >= 4)
+    {
+        const KeySym keysym = XStringToKeysym (argv[3]);
+        const unsigned int keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode (display, keysym);
+
+        if (Window window = findWindow (display, DefaultRootWindow (display), argv[2]); window != 0 && keycode != 0)
+        {
+            sendKey (display, window, KeyPress, keycode);
+            sendKey (display, window, KeyRelease, keycode);
             status = 0;
         }
     }
