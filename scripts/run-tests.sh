@@ -7,12 +7,32 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-dependencies.sh"
 bash "$root/scripts/build.sh" "$root/build" -DTAVREL_BUILD_TESTS=ON -DTAVREL_BUILD_BENCHMARKS=ON
 
-# One X server for the whole run (the end-to-end test also runs under a plain xvfb-run or
-# starts its own server when no display is set).
+# One X server for the whole run; the end-to-end scripts start servers of their own.
 xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
 
+# And a pool of servers, one for each test that may run at once: every test process takes one
+# to itself (tests/tools/with_test_display.sh), so no test's window takes the keyboard focus or
+# the pointer from another's.
+pool_pids=()
+start_display_pool() {
+    local count="$1" ready=() numbers=() file
+    for ((i = 0; i < count; i++)); do
+        file=$(mktemp)
+        Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset > "$file" 2>/dev/null &
+        pool_pids+=($!)
+        ready+=("$file")
+    done
+    for file in "${ready[@]}"; do
+        for _ in $(seq 1 600); do [ -s "$file" ] && break; sleep 0.05; done
+        [ -s "$file" ] && numbers+=("$(head -n 1 "$file")")
+        rm -f "$file"
+    done
+    export TAVREL_TEST_DISPLAYS="${numbers[*]}"
+}
+
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+trap 'rm -f "$log"; [ "${#pool_pids[@]}" -eq 0 ] || kill "${pool_pids[@]}" 2>/dev/null' EXIT
+start_display_pool "$(nproc)"
 
 (cd "$root/build" && xvfb ctest --output-on-failure --parallel "$(nproc)" --timeout 900) | tee "$log"
 
