@@ -118,25 +118,29 @@ void SettingsMenu::updateFromDeviceManager()
         }
     }
 
-    for (auto* type : deviceManager->getAvailableDeviceTypes())
-    {
-        type->scanForDevices();
-        const auto names = type->getDeviceNames (false);
+    // Only the current type's devices can be switched to: the manager opens a chosen name with
+    // that type. The platform's other types (and ours beside a sound card's) are not listed.
+    auto* type = deviceManager->getCurrentDeviceTypeObject();
 
-        if (names == outputDeviceNames)
-            continue;
+    if (type == nullptr)
+        return;
 
-        outputDeviceNames = names;
-        audioDeviceSelector.clear (juce::sendNotificationAsync);
+    type->scanForDevices();
+    const auto names = type->getDeviceNames (false);
 
-        for (int i = 0; i < names.size(); ++i)
-            audioDeviceSelector.addItem (names[i], i + 1);
+    if (names == outputDeviceNames)
+        return;
 
-        // Read again after the scan, which may have changed what is open.
-        if (auto* device = deviceManager->getCurrentAudioDevice())
-            if (const auto index = names.indexOf (device->getName()); index >= 0)
-                audioDeviceSelector.setSelectedId (index + 1, juce::sendNotificationAsync);
-    }
+    outputDeviceNames = names;
+    audioDeviceSelector.clear (juce::sendNotificationAsync);
+
+    for (int i = 0; i < names.size(); ++i)
+        audioDeviceSelector.addItem (names[i], i + 1);
+
+    // Read again after the scan, which may have changed what is open.
+    if (auto* device = deviceManager->getCurrentAudioDevice())
+        if (const auto index = names.indexOf (device->getName()); index >= 0)
+            audioDeviceSelector.setSelectedId (index + 1, juce::sendNotificationAsync);
 }
 
 void SettingsMenu::audioDeviceSelectorChanged()

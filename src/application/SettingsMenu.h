@@ -29,7 +29,7 @@ public:
     void timerCallback() override;
 
     /** The timer's device work: picks up a rate changed outside the panel and refills the device
-        list when the names of a device type differ from the ones last shown. */
+        list when the current device type's names differ from the ones last shown. */
     void updateFromDeviceManager();
 
     /** The export folder stored in the settings file: an absolute path as stored, else (no
