@@ -160,6 +160,14 @@ namespace
 JobOutcome renderExport (const ExportSource& source, const ExportSettings& settings, ProcessingChain& chain,
                          const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent)
 {
+    return renderExport (OfflineBlockLoop::openSource (source.sourceFile), source, settings, chain, cancelRequested,
+                         progressPercent);
+}
+
+JobOutcome renderExport (std::unique_ptr<juce::AudioFormatReader> reader, const ExportSource& source,
+                         const ExportSettings& settings, ProcessingChain& chain,
+                         const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent)
+{
     const auto& target = settings.targetFile;
 
     // Checked first, so a long render never ends on a failure known from the start.
@@ -171,8 +179,6 @@ JobOutcome renderExport (const ExportSource& source, const ExportSettings& setti
 
     RemovedUnlessKept temporary { target.getSiblingFile (temporaryExportFileName) };
     temporary.file.deleteFile(); // a leftover of an interrupted run
-
-    auto reader = OfflineBlockLoop::openSource (source.sourceFile);
 
     if (reader == nullptr)
         return JobOutcome::failed (ExportFailure::sourceUnreadable);
@@ -216,6 +222,10 @@ JobOutcome renderExport (const ExportSource& source, const ExportSettings& setti
 
     if (result == OfflineBlockLoop::Result::cancelled)
         return JobOutcome::cancelled();
+
+    // The decoder gave up part-way: the file is incomplete through no fault of the disk.
+    if (result == OfflineBlockLoop::Result::failed)
+        return JobOutcome::failed (OfflineBlockLoop::cannotReadReason);
 
     bool written = result == OfflineBlockLoop::Result::completed;
 

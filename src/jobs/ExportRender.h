@@ -53,7 +53,8 @@ struct ExportSource
 /** The temporary file's name; a leftover of an interrupted run is removed by the next one. */
 inline constexpr const char* temporaryExportFileName = "tmp_audio_file";
 
-/** Why an export failed, in words for the user. */
+/** Why an export failed, in words for the user. A track that cannot be read to its end is
+    reported in the words the analysis uses too (OfflineBlockLoop::cannotReadReason). */
 namespace ExportFailure
 {
     inline const juce::String sourceUnreadable = "The track could not be read: it may have been moved, renamed or deleted.";
@@ -71,6 +72,12 @@ namespace ExportFailure
     was active. Progress is published once per block; a cancel request is honoured after the
     current block and once more just before the target is replaced. */
 JobOutcome renderExport (const ExportSource& source, const ExportSettings& settings, ProcessingChain& chain,
+                         const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent);
+
+/** The same with the track opened by the caller (null: it could not be opened); the source's
+    file is not looked at. */
+JobOutcome renderExport (std::unique_ptr<juce::AudioFormatReader> track, const ExportSource& source,
+                         const ExportSettings& settings, ProcessingChain& chain,
                          const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent);
 
 } // namespace tavrel

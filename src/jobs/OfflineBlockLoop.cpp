@@ -3,6 +3,9 @@
 namespace tavrel
 {
 
+const juce::String OfflineBlockLoop::cannotReadReason =
+    "The track could not be read to its end.\nThe file may be damaged or no longer available.";
+
 std::unique_ptr<juce::AudioFormatReader> OfflineBlockLoop::openSource (const juce::File& file)
 {
     juce::AudioFormatManager formats;

@@ -55,6 +55,9 @@ public:
         bool alignWithTrack = false; // skip the chain's latency at the start, flush it at the end
     };
 
+    /** Why a job ended on Result::failed, in words for the user. */
+    static const juce::String cannotReadReason;
+
     /** Opens a track with the framework's basic formats; null when it cannot be read. */
     static std::unique_ptr<juce::AudioFormatReader> openSource (const juce::File& file);
 

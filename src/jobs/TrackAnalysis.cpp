@@ -7,8 +7,6 @@ const juce::String TrackAnalysis::cannotOpenReason =
     "The track could not be opened.\nIt may have been moved, renamed or deleted since it was loaded.";
 const juce::String TrackAnalysis::changedSinceLoadReason =
     "The track has changed since it was loaded.\nLoad it again to analyze it.";
-const juce::String TrackAnalysis::cannotReadReason =
-    "The track could not be read to its end.\nThe file may be damaged or no longer available.";
 
 void TrackAnalysis::prepare (const ProcessingParameters& parameters, const juce::File& track, double trackSampleRate,
                              AudioProcessingMemory activeMemory, CompressorMode compressorMode)

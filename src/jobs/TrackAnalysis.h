@@ -42,7 +42,6 @@ public:
     // Reasons of a failed run, as the overlay shows them.
     static const juce::String cannotOpenReason;
     static const juce::String changedSinceLoadReason;
-    static const juce::String cannotReadReason;
 
     //==============================================================================
     // Message thread, while no run is active.
@@ -82,7 +81,7 @@ public:
                                                        });
 
         if (loopResult == OfflineBlockLoop::Result::failed)
-            return JobOutcome::failed (cannotReadReason);
+            return JobOutcome::failed (OfflineBlockLoop::cannotReadReason);
 
         // A request that arrives after the last block still counts: the user no longer wants
         // to see this result.

@@ -1,4 +1,5 @@
 #include "jobs/ExportTestSupport.h"
+#include "jobs/OfflineBlockLoop.h"
 #include "support/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,13 @@ TEST_F (ExportEndings, OnlyACompletedExportTouchesTheTargetAndNoneLeavesTheTempo
         { "writer refused", [] (ExportEndings& t) { return t.exportTo (t.target, ExportAiff, 32); },
           JobOutcome::Kind::failed, ExportFailure::formatRefused },
         { "completed", [] (ExportEndings& t) { return t.exportTo (t.target); }, JobOutcome::Kind::completed, {} },
+        { "decoder gave up part-way",
+          [] (ExportEndings& t)
+          {
+              return test::exportTrack (test::sourceFor (t.track, 44100.0, MemoryA), { t.target, ExportWav, 44100.0, 24 }, {}, false,
+                                        std::make_unique<test::FailingReader> (44100.0, 6 * 1024, 3 * 1024 + 1));
+          },
+          JobOutcome::Kind::failed, OfflineBlockLoop::cannotReadReason },
         { "unreadable track",
           [] (ExportEndings& t)
           {

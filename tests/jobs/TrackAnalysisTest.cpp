@@ -366,7 +366,7 @@ TEST (TrackAnalysis, ADecoderThatFailsPartWayEndsTheRunAsAFailure)
     const auto run = analyse (analysis, reader, job, [] (const auto&) {});
 
     EXPECT_EQ (run.outcome.kind, JobOutcome::Kind::failed);
-    EXPECT_EQ (run.outcome.reason, TrackAnalysis::cannotReadReason);
+    EXPECT_EQ (run.outcome.reason, OfflineBlockLoop::cannotReadReason);
     EXPECT_EQ (run.blockLengths.size(), 5u) << "the blocks before the failure were measured, none after it";
 }
 
