@@ -1,7 +1,6 @@
 #include "jobs/ExportRender.h"
 
 #include "jobs/CheckedFileOutputStream.h"
-#include "jobs/OfflineBlockLoop.h"
 #include "jobs/SampleRateConverter.h"
 
 #include <limits>
@@ -160,11 +159,11 @@ namespace
 JobOutcome renderExport (const ExportSource& source, const ExportSettings& settings, ProcessingChain& chain,
                          const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent)
 {
-    return renderExport (OfflineBlockLoop::openSource (source.sourceFile), source, settings, chain, cancelRequested,
-                         progressPercent);
+    return renderExport (OfflineBlockLoop::openSource (source.sourceFile, source.sourceSampleRate), source, settings,
+                         chain, cancelRequested, progressPercent);
 }
 
-JobOutcome renderExport (std::unique_ptr<juce::AudioFormatReader> reader, const ExportSource& source,
+JobOutcome renderExport (OfflineBlockLoop::OpenedSource track, const ExportSource& source,
                          const ExportSettings& settings, ProcessingChain& chain,
                          const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent)
 {
@@ -180,8 +179,10 @@ JobOutcome renderExport (std::unique_ptr<juce::AudioFormatReader> reader, const 
     RemovedUnlessKept temporary { target.getSiblingFile (temporaryExportFileName) };
     temporary.file.deleteFile(); // a leftover of an interrupted run
 
-    if (reader == nullptr)
-        return JobOutcome::failed (ExportFailure::sourceUnreadable);
+    if (track.reader == nullptr)
+        return JobOutcome::failed (track.failureReason);
+
+    auto reader = std::move (track.reader);
 
     const int numChannels = (int) juce::jlimit (1u, 2u, reader->numChannels);
     WriteStatus writeStatus;

@@ -75,7 +75,7 @@ inline JobOutcome exportTrack (const ExportSource& source, const ExportSettings&
     std::atomic<double> progress { 0.0 };
 
     if (track != nullptr)
-        return renderExport (std::move (track), source, settings, chain, cancel, progress);
+        return renderExport ({ std::move (track), {} }, source, settings, chain, cancel, progress);
 
     return renderExport (source, settings, chain, cancel, progress);
 }

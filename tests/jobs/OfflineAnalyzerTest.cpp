@@ -119,7 +119,7 @@ TEST_F (OfflineAnalyzerScreen, AnUnreadableSourceShowsItsFailureWithClose)
 
     EXPECT_TRUE (analyzer.isVisible());
     EXPECT_EQ (titleLabel().getText(), "Analysis Failed");
-    EXPECT_EQ (messageLabel().getText(), TrackAnalysis::cannotOpenReason);
+    EXPECT_EQ (messageLabel().getText(), OfflineBlockLoop::cannotOpenReason);
     EXPECT_EQ (progressLabel().getText(), "");
     EXPECT_EQ (speedLabel().getText(), "");
     EXPECT_FALSE (analyzer.job.finished.load());

@@ -337,9 +337,9 @@ TEST (TrackAnalysis, ASourceThatCannotBeOpenedOrHasChangedFailsWithItsReason)
         juce::String reason;
     };
 
-    for (const auto& c : { Case { "vanished", juce::File ("/nonexistent/track.wav"), 44100.0, TrackAnalysis::cannotOpenReason },
-                           Case { "not audio", notAudio, 44100.0, TrackAnalysis::cannotOpenReason },
-                           Case { "rate changed since loading", at48k.file(), 44100.0, TrackAnalysis::changedSinceLoadReason } })
+    for (const auto& c : { Case { "vanished", juce::File ("/nonexistent/track.wav"), 44100.0, OfflineBlockLoop::cannotOpenReason },
+                           Case { "not audio", notAudio, 44100.0, OfflineBlockLoop::cannotOpenReason },
+                           Case { "rate changed since loading", at48k.file(), 44100.0, OfflineBlockLoop::changedSinceLoadReason } })
     {
         SCOPED_TRACE (c.name);
         TrackAnalysis analysis;
