@@ -110,16 +110,29 @@ void OfflineAnalyzer::timerCallback()
     if (! isVisible())
         return;
 
+    // Only a change is shown: the shown screen and progress text are what was last shown, and
+    // an outcome never changes until the next start() shows the running screen again.
     const auto outcome = job.getOutcome();
 
     if (! outcome.has_value())
-        showRunning();
+    {
+        if (display != Display::running || progressLabel.getText() != progressText (job.progressPercent.load()))
+            showRunning();
+    }
     else if (outcome->kind == JobOutcome::Kind::completed)
-        showCompleted();
+    {
+        if (display != Display::completed)
+            showCompleted();
+    }
     else if (outcome->kind == JobOutcome::Kind::failed)
-        showFailure (outcome->reason);
+    {
+        if (display != Display::failed)
+            showFailure (outcome->reason);
+    }
     else
+    {
         setVisible (false); // stopped by the owner while shown
+    }
 }
 
 void OfflineAnalyzer::showRunning()

@@ -13,8 +13,9 @@
 // Life of a run. start() (message thread) waits for a previous run to end, prepares the job's
 // copy of the chain, shows the overlay and starts the thread. The thread streams the track
 // through the copy into the loudness meter and publishes one outcome: completed, cancelled or
-// failed with a reason. The 16 ms timer follows the progress and shows the outcome; it does
-// nothing while the overlay is hidden. "Cancel" (or "Close") asks the thread to stop, waits
+// failed with a reason. The 16 ms timer follows the progress and shows the outcome, and
+// repaints only when the shown percent or screen changes; it does nothing while the overlay is
+// hidden. "Cancel" (or "Close") asks the thread to stop, waits
 // for it briefly and hides the overlay; the thread ends after its current block.
 //
 // The thread is never killed: every wait for it ends through its own end or cancel path, and

@@ -128,6 +128,58 @@ TEST_F (OfflineAnalyzerScreen, AnUnreadableSourceShowsItsFailureWithClose)
     EXPECT_FALSE (analyzer.isVisible());
 }
 
+/** Stands in for a parent's cached image: counts the repaints that reach the parent. */
+struct RepaintCounter final : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++requests; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    void releaseResources() override {}
+
+    int requests = 0;
+};
+
+TEST_F (OfflineAnalyzerScreen, TheTimerRepaintsOnlyWhenWhatItShowsChanges)
+{
+    juce::Component parent;
+    parent.setSize (1000, 767);
+    auto* counter = new RepaintCounter();
+    parent.setCachedComponentImage (counter); // the parent owns it
+    parent.addChildComponent (analyzer);
+    parent.setVisible (true);
+    analyzer.setVisible (true);
+    analyzer.stopTimer(); // ticked by hand below
+
+    const auto repaintsOverTicks = [&] (int ticks)
+    {
+        counter->requests = 0;
+
+        for (int i = 0; i < ticks; ++i)
+            analyzer.timerCallback();
+
+        return counter->requests;
+    };
+
+    analyzer.job.progressPercent = 10.2;
+    EXPECT_GT (repaintsOverTicks (1), 0);
+    EXPECT_EQ (progressLabel().getText(), "10 %");
+    EXPECT_EQ (repaintsOverTicks (5), 0) << "the same progress";
+
+    analyzer.job.progressPercent = 10.4;
+    EXPECT_EQ (repaintsOverTicks (5), 0) << "the same percent text";
+
+    analyzer.job.progressPercent = 11.0;
+    EXPECT_GT (repaintsOverTicks (1), 0);
+    EXPECT_EQ (progressLabel().getText(), "11 %");
+
+    analyzer.job.publish (JobOutcome::failed (OfflineBlockLoop::cannotReadReason));
+    EXPECT_GT (repaintsOverTicks (1), 0);
+    EXPECT_EQ (titleLabel().getText(), "Analysis Failed");
+    EXPECT_EQ (repaintsOverTicks (5), 0) << "an outcome is shown once";
+
+    parent.removeChildComponent (&analyzer);
+}
+
 //==============================================================================
 struct ReadoutCase
 {
