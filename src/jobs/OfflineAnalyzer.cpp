@@ -1,8 +1,7 @@
 #include "jobs/OfflineAnalyzer.h"
 
 #include "application/Colours.h"
-
-#include <cstdio>
+#include "application/NumberText.h"
 
 namespace tavrel
 {
@@ -14,14 +13,6 @@ namespace
     constexpr float arcThickness = 6.5f;
     constexpr float runningArcOpacity = 0.65f;
     constexpr float backgroundOpacity = 0.9f;
-
-    /** Rounded to a number of decimals and written without exponent; infinity reads "inf". */
-    juce::String fixed (double value, int decimals)
-    {
-        char text[512]; // room for the widest double in fixed notation
-        std::snprintf (text, sizeof (text), "%.*f", decimals, value);
-        return text;
-    }
 
     void setTextAndFont (juce::Label& label, const juce::String& text, float fontHeight)
     {
@@ -171,20 +162,20 @@ void OfflineAnalyzer::showFailure (const juce::String& reason)
 //==============================================================================
 juce::String OfflineAnalyzer::progressText (double progressPercent)
 {
-    return fixed (progressPercent, 0) + " %";
+    return fixedText (progressPercent, 0) + " %";
 }
 
 juce::String OfflineAnalyzer::resultText (const TrackAnalysis::Results& r)
 {
-    return "Max True Peak: " + fixed (r.maxTruePeak, 1) + " dBTP\n"
-         + "Integrated Loudness: " + fixed (r.integratedLoudness, 1) + " LUFS\n\n"
-         + "Max Momentary Loudness: " + fixed (r.maxMomentaryLoudness, 1) + " LUFS\n"
-         + "Max Short Term Loudness: " + fixed (r.maxShortTermLoudness, 1) + " LUFS";
+    return "Max True Peak: " + fixedText (r.maxTruePeak, 1) + " dBTP\n"
+         + "Integrated Loudness: " + fixedText (r.integratedLoudness, 1) + " LUFS\n\n"
+         + "Max Momentary Loudness: " + fixedText (r.maxMomentaryLoudness, 1) + " LUFS\n"
+         + "Max Short Term Loudness: " + fixedText (r.maxShortTermLoudness, 1) + " LUFS";
 }
 
 juce::String OfflineAnalyzer::speedText (double speedFactor, double elapsedSeconds)
 {
-    return "Track analyzed " + fixed (speedFactor, 0) + "x faster than realtime in " + fixed (elapsedSeconds, 0) + " seconds";
+    return "Track analyzed " + fixedText (speedFactor, 0) + "x faster than realtime in " + fixedText (elapsedSeconds, 0) + " seconds";
 }
 
 //==============================================================================
