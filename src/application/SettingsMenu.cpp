@@ -30,7 +30,7 @@ namespace
     {
         parent.addAndMakeVisible (selector);
         selector.onChange = std::move (onChange);
-        const auto face = juce::Colour::fromString (PARAMETRIC_OFF_BACKGROUND_COLOUR);
+        const auto face = colourOf (PARAMETRIC_OFF_BACKGROUND_COLOUR);
         selector.setColour (juce::ComboBox::backgroundColourId, face);
         selector.setColour (juce::ComboBox::outlineColourId, face);
         // The selector opens its pop-up menu with its own look-and-feel.
@@ -71,7 +71,7 @@ void SettingsMenu::visibilityChanged()
 
 void SettingsMenu::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour::fromString (APP_BACKGROUND_COLOUR).withAlpha (0.9f));
+    g.setColour (colourOf (APP_BACKGROUND_COLOUR).withAlpha (0.9f));
     g.fillRect (getLocalBounds());
 }
 

@@ -69,11 +69,6 @@ namespace
     {
         return text.isNotEmpty() && juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
     }
-
-    juce::Colour colourOf (const juce::String& aarrggbb)
-    {
-        return juce::Colour::fromString (aarrggbb);
-    }
 }
 
 //==============================================================================

@@ -181,7 +181,7 @@ juce::String OfflineAnalyzer::speedText (double speedFactor, double elapsedSecon
 //==============================================================================
 void OfflineAnalyzer::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour::fromString (APP_BACKGROUND_COLOUR).withAlpha (backgroundOpacity));
+    g.fillAll (colourOf (APP_BACKGROUND_COLOUR).withAlpha (backgroundOpacity));
 
     // A failed run has no progress worth showing: its message stands alone.
     if (display == Display::failed)
@@ -194,7 +194,7 @@ void OfflineAnalyzer::paint (juce::Graphics& g)
     juce::Path arc;
     arc.addCentredArc (centreX, centreY, arcRadius, arcRadius, 0.0f, 0.0f, end, true);
 
-    g.setColour (display == Display::completed ? juce::Colour::fromString (PRODUCT_BLUE)
+    g.setColour (display == Display::completed ? colourOf (PRODUCT_BLUE)
                                                : juce::Colours::whitesmoke.withAlpha (runningArcOpacity));
     g.strokePath (arc, juce::PathStrokeType (arcThickness, juce::PathStrokeType::curved, juce::PathStrokeType::square));
 }
