@@ -233,14 +233,11 @@ juce::String SettingsMenu::sampleRateText (double sampleRate)
 
 juce::File SettingsMenu::readExportPathFromSettingsFile()
 {
-    // Only an absolute path names a folder. No file, no entry, an empty or a hand-edited
-    // relative entry all mean the Documents folder: an export must never land in the file
-    // system's root or in whatever the working folder happens to be.
-    const auto text = SettingsFile::readText (SettingsFile::fileSettingsElement, SettingsFile::exportDirectoryAttribute)
-                          .value_or (juce::String());
+    // No file, no entry, or an entry that names no folder all mean the Documents folder.
+    const auto folder = SettingsFile::fileAtAbsolutePath (
+        SettingsFile::readText (SettingsFile::fileSettingsElement, SettingsFile::exportDirectoryAttribute).value_or (juce::String()));
 
-    return juce::File::isAbsolutePath (text) ? juce::File (text)
-                                             : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return folder != juce::File() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
 void SettingsMenu::saveExportPathToSettingsFile (juce::String path)

@@ -1,6 +1,7 @@
 #include "jobs/ExportTrack.h"
 
 #include "application/Colours.h"
+#include "application/SettingsFile.h"
 #include "application/SettingsMenu.h"
 #include "jobs/OfflineBlockLoop.h"
 #include "platform/Platform.h"
@@ -61,13 +62,6 @@ namespace
     bool isDocumentsFolder (const juce::String& path)
     {
         return path.equalsIgnoreCase (documentsFolder().getFullPathName());
-    }
-
-    /** A folder path as the label holds it: only an absolute path names a folder; anything
-        else is no folder at all (never the root or the working folder). */
-    juce::File folderFromText (const juce::String& text)
-    {
-        return text.isNotEmpty() && juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
     }
 }
 
@@ -357,7 +351,8 @@ ExportFormat ExportTrack::selectedFormat() const
 
 juce::File ExportTrack::targetFromControls() const
 {
-    const auto folder = folderFromText (folderLabel.getText());
+    // The label holds a path as the settings file does.
+    const auto folder = SettingsFile::fileAtAbsolutePath (folderLabel.getText());
     return folder == juce::File() ? juce::File() : folder.getChildFile (fileNameEditor.getText());
 }
 
