@@ -2,6 +2,7 @@
 
 #include "application/Colours.h"
 #include "application/NumberText.h"
+#include "application/OverlayControls.h"
 
 namespace tavrel
 {
@@ -27,17 +28,14 @@ const juce::String OfflineAnalyzer::introductionText =
 
 OfflineAnalyzer::OfflineAnalyzer() : juce::Thread ("Offline Analyzer Thread")
 {
-    setUpLabel (titleLabel, "titleLabel");
-    setTextAndFont (titleLabel, "Track Analyzer", 18.0f);
-    setUpLabel (messageLabel, "messageLabel");
-    setUpLabel (progressLabel, "progressLabel");
-    setUpLabel (speedLabel, "speedLabel");
-    setTextAndFont (speedLabel, {}, 15.0f);
-
-    cancelButton.setComponentID ("cancelButton");
-    addAndMakeVisible (cancelButton);
-    cancelButton.onClick = [this] { cancelAndHide(); };
-    cancelButton.setLookAndFeel (&mainButtonLookAndFeel);
+    const auto centred = juce::Justification::centred;
+    overlay::addLabel (*this, titleLabel, "Track Analyzer", centred, "titleLabel");
+    titleLabel.setFont (juce::Font (18.0f));
+    overlay::addLabel (*this, messageLabel, {}, centred, "messageLabel");
+    overlay::addLabel (*this, progressLabel, {}, centred, "progressLabel");
+    overlay::addLabel (*this, speedLabel, {}, centred, "speedLabel");
+    speedLabel.setFont (juce::Font (15.0f));
+    overlay::addButton (*this, cancelButton, "Cancel", mainButtonLookAndFeel, [this] { cancelAndHide(); }, "cancelButton");
 
     startTimer (timerIntervalMs);
 }
@@ -47,13 +45,6 @@ OfflineAnalyzer::~OfflineAnalyzer()
     // The owner normally did this already; the members the thread uses must outlive it.
     stopTimer();
     stopAndWait();
-}
-
-void OfflineAnalyzer::setUpLabel (juce::Label& label, const juce::String& id)
-{
-    label.setComponentID (id);
-    addAndMakeVisible (label);
-    label.setJustificationType (juce::Justification::centred);
 }
 
 //==============================================================================

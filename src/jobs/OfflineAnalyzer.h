@@ -78,7 +78,6 @@ private:
     void showRunning();
     void showCompleted();
     void showFailure (const juce::String& reason);
-    void setUpLabel (juce::Label& label, const juce::String& id);
 
     TrackAnalysis analysis;
     Display display = Display::running;
