@@ -1,6 +1,7 @@
 #include "jobs/ExportTrack.h"
 
 #include "application/Colours.h"
+#include "application/NumberText.h"
 #include "application/OverlayControls.h"
 #include "application/SettingsFile.h"
 #include "application/SettingsMenu.h"
@@ -251,10 +252,9 @@ void ExportTrack::showOutcome (const JobOutcome& outcome)
 
 void ExportTrack::showProgress()
 {
-    const auto percent = juce::roundToInt (jobRun.progressPercent.load());
     statusDetailLabel.setFont (juce::Font (25.0f));
     statusDetailLabel.setColour (juce::Label::textColourId, juce::Colours::white);
-    statusDetailLabel.setText (juce::String (percent) + " %", juce::dontSendNotification);
+    statusDetailLabel.setText (progressText (jobRun.progressPercent.load()), juce::dontSendNotification);
 }
 
 void ExportTrack::timerCallback()

@@ -151,11 +151,6 @@ void OfflineAnalyzer::showFailure (const juce::String& reason)
 }
 
 //==============================================================================
-juce::String OfflineAnalyzer::progressText (double progressPercent)
-{
-    return fixedText (progressPercent, 0) + " %";
-}
-
 juce::String OfflineAnalyzer::resultText (const TrackAnalysis::Results& r)
 {
     return "Max True Peak: " + fixedText (r.maxTruePeak, 1) + " dBTP\n"

@@ -57,8 +57,7 @@ public:
     void timerCallback() override;
     void run() override;
 
-    /** The texts the overlay shows. */
-    static juce::String progressText (double progressPercent);
+    /** The texts the overlay shows besides the progress (progressText). */
     static juce::String resultText (const TrackAnalysis::Results& results);
     static juce::String speedText (double speedFactor, double elapsedSeconds);
 

@@ -3,6 +3,7 @@
 // The OfflineAnalyzerThreads cases also run under ThreadSanitizer.
 
 #include "application/Colours.h"
+#include "application/NumberText.h"
 #include "jobs/OfflineAnalyzer.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "support/MessageLoop.h"
@@ -198,8 +199,8 @@ TEST (OfflineAnalyzerTexts, RoundToTheirDecimalsInFixedNotation)
     TrackAnalysis::Results silence;
 
     for (const auto& c : {
-             ReadoutCase { "progress rounds up", OfflineAnalyzer::progressText (99.6), "100 %" },
-             ReadoutCase { "progress at the start", OfflineAnalyzer::progressText (0.0), "0 %" },
+             ReadoutCase { "progress rounds up", progressText (99.6), "100 %" },
+             ReadoutCase { "progress at the start", progressText (0.0), "0 %" },
              ReadoutCase { "results, one decimal, five lines", OfflineAnalyzer::resultText (results),
                            "Max True Peak: -1.0 dBTP\nIntegrated Loudness: -14.3 LUFS\n\n"
                            "Max Momentary Loudness: -9.8 LUFS\nMax Short Term Loudness: -11.6 LUFS" },
