@@ -1,29 +1,16 @@
 #pragma once
 
-#include "processing/ProcessingParameters.h"
+#include "support/ParameterSets.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
-// Material shared by the benchmarks: a parameter set with every stage of the chain working,
-// and a programme signal in memory or in a temporary file.
+// Material shared by the benchmarks: a programme signal in memory or in a temporary file. The
+// parameter set with every stage of the chain working is the tests' (test::everyStageOn).
 
 namespace tavrel::bench
 {
-
-inline ProcessingParameters everyStageOn()
-{
-    ProcessingParameters p;
-    p.compressorMode = CompressorMedium;
-    p.highPassMode = FilterOn;
-    p.parametricMode[0] = p.parametricMode[1] = FilterOn;
-    p.masterVolume = 6.0;
-    p.subBassGain = 3.0;
-    p.stereoWidth = 4.0;
-    p.limiterMode = LimiterDual;
-    return p;
-}
 
 inline void fillProgramme (juce::AudioBuffer<float>& audio)
 {

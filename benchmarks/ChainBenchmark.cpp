@@ -10,7 +10,7 @@
 // that both jobs use. Times are per second of stereo audio; "realTime" is how many seconds of
 // audio one second of this (single) thread processes.
 
-using tavrel::bench::everyStageOn;
+using tavrel::test::everyStageOn;
 using tavrel::bench::fillProgramme;
 
 static void BM_RealtimeChainOneSecondStereo (benchmark::State& state)
@@ -22,7 +22,7 @@ static void BM_RealtimeChainOneSecondStereo (benchmark::State& state)
     juce::AudioBuffer<float> source (2, numSamples);
     fillProgramme (source);
     tavrel::RealtimeChainRunner runner;
-    runner.prepare (tavrel::bench::everyStageOn(), rate, blockSize);
+    runner.prepare (tavrel::test::everyStageOn(), rate, blockSize);
     juce::AudioBuffer<float> block (2, blockSize);
 
     for (auto _ : state)
@@ -57,7 +57,7 @@ static void BM_OfflineLoopWithLoudness48k (benchmark::State& state)
 
     for (auto _ : state)
     {
-        chain.prepare (tavrel::bench::everyStageOn(), rate, tavrel::OfflineBlockLoop::blockSize);
+        chain.prepare (tavrel::test::everyStageOn(), rate, tavrel::OfflineBlockLoop::blockSize);
         meter.initialize (tavrel::OfflineBlockLoop::blockSize, rate);
         auto reader = tavrel::OfflineBlockLoop::openSource (file);
         tavrel::OfflineBlockLoop::run (*reader, chain,

@@ -17,7 +17,7 @@ void exportThreeMinutes (benchmark::State& state, tavrel::ExportFormat format, d
 {
     const auto track = tavrel::bench::writeProgrammeFile (trackRate, trackSeconds, 24);
     const auto target = track.getSiblingFile ("tavrel-export-benchmark").withFileExtension (extension);
-    const auto parameters = tavrel::bench::everyStageOn();
+    const auto parameters = tavrel::test::everyStageOn();
     tavrel::ProcessingChain chain;
     std::atomic<bool> cancel { false };
     std::atomic<double> progress { 0.0 };

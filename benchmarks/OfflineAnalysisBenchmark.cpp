@@ -101,7 +101,7 @@ double analyse (tavrel::TrackAnalysis& analysis, const juce::File& file, bool fl
     if (! flushToZero)
         juce::FloatVectorOperations::disableDenormalisedNumberSupport (false);
 
-    const auto p = tavrel::bench::everyStageOn();
+    const auto p = tavrel::test::everyStageOn();
     analysis.prepare (p, file, rate, activeMemory, p.compressorMode);
     tavrel::JobRun job;
     job.resetForNewRun();

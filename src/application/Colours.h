@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 // The application's palette and version text. Colours are kept as eight-digit AARRGGBB text
-// and turned into juce::Colour where they are drawn (juce::Colour::fromString).
+// and turned into juce::Colour where they are drawn (tavrel::colourOf).
 // Inline variables defined in one header initialise in the order written, so each alias
 // below is copied after its source.
 
@@ -43,3 +43,14 @@ inline const juce::String SLIDER_POINTER_COLOR = "FFFFFFFF";
 inline const juce::String TEXT_EDITOR_BACKGROUND_COLOUR = "FF505358";
 inline const juce::String TEXT_EDITOR_OUTLINE_COLOUR = "FF979797";
 inline const juce::String CLIPPING_INDICATOR_COLOUR = "FFE3373F";
+
+namespace tavrel
+{
+
+/** One of the palette's AARRGGBB texts as a colour. */
+inline juce::Colour colourOf (const juce::String& aarrggbb)
+{
+    return juce::Colour::fromString (aarrggbb);
+}
+
+} // namespace tavrel

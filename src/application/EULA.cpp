@@ -22,7 +22,7 @@ EULA::EULA()
     addAndMakeVisible (agreementEditor);
     agreementEditor.setReadOnly (true);
     agreementEditor.setLookAndFeel (&myTextEditorLookAndFeel);
-    const auto face = juce::Colour::fromString (MAIN_MENU_BACKGROUND_COLOUR);
+    const auto face = colourOf (MAIN_MENU_BACKGROUND_COLOUR);
     agreementEditor.setColour (juce::TextEditor::backgroundColourId, face);
     agreementEditor.setColour (juce::TextEditor::outlineColourId, face);
     agreementEditor.setMultiLine (true, true);
@@ -37,7 +37,7 @@ EULA::~EULA() = default;
 
 void EULA::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour::fromString (APP_BACKGROUND_COLOUR));
+    g.fillAll (colourOf (APP_BACKGROUND_COLOUR));
 }
 
 void EULA::resized()

@@ -11,7 +11,7 @@ LaunchScreen::LaunchScreen()
 {
     overlay::addLabel (*this, titleLabel, "TAVREL", juce::Justification::centred);
     titleLabel.setFont (juce::Font ("Arial", 25.5f, juce::Font::plain).withExtraKerningFactor (1.1f));
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour::fromString (PRODUCT_BLUE));
+    titleLabel.setColour (juce::Label::textColourId, colourOf (PRODUCT_BLUE));
 
     overlay::addLabel (*this, promptLabel, "Click here or drag & drop an audio file to begin", juce::Justification::centred);
     promptLabel.setFont (juce::Font (18.0f));
@@ -38,7 +38,7 @@ void LaunchScreen::mouseDown (const juce::MouseEvent&)
 
 void LaunchScreen::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour::fromString (APP_BACKGROUND_COLOUR));
+    g.fillAll (colourOf (APP_BACKGROUND_COLOUR));
 
     const auto image = logo();
 

@@ -10,10 +10,8 @@ namespace tavrel
 
 namespace
 {
-    juce::Colour colour (const juce::String& text) { return juce::Colour::fromString (text); }
-
     /** A section's accent as a text selection colour: the accent with its alpha byte 0x59. */
-    juce::Colour highlight (const juce::String& accent) { return colour (accent).withAlpha ((juce::uint8) 0x59); }
+    juce::Colour highlight (const juce::String& accent) { return colourOf (accent).withAlpha ((juce::uint8) 0x59); }
 
     juce::Font arial (float height, int style = juce::Font::plain) { return { "Arial", height, style }; }
 
@@ -102,8 +100,8 @@ void MainContentComponent::setUpKnob (const KnobRow& row)
     addControl (knob, row.id, true);
     knob.setSliderStyle (juce::Slider::Rotary);
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 20);
-    knob.setColour (juce::Slider::textBoxOutlineColourId, colour (transparent));
-    knob.setColour (juce::Slider::textBoxTextColourId, colour (LABEL_COLOUR));
+    knob.setColour (juce::Slider::textBoxOutlineColourId, colourOf (transparent));
+    knob.setColour (juce::Slider::textBoxTextColourId, colourOf (LABEL_COLOUR));
 
     // The start value is set before the listener is attached; its asynchronous notification
     // still reaches the listener once the message loop runs.
@@ -116,7 +114,7 @@ void MainContentComponent::setUpKnob (const KnobRow& row)
 
     if (row.valueArc)
     {
-        knob.setColour (juce::Slider::rotarySliderFillColourId, colour (row.accent));
+        knob.setColour (juce::Slider::rotarySliderFillColourId, colourOf (row.accent));
         // -135 to +135 degrees from twelve o'clock, expressed with non-negative angles.
         knob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
     }
@@ -130,14 +128,14 @@ void MainContentComponent::setUpValueLabel (const ValueLabelRow& row)
     addControl (label, row.id, true);
     label.setJustificationType (juce::Justification::centred);
     label.setFont (row.font);
-    label.setColour (juce::Label::textColourId, colour (row.textColour));
+    label.setColour (juce::Label::textColourId, colourOf (row.textColour));
     label.setEnabled (row.enabled);
 
     // One click opens the editor; an edit is kept when the editor loses focus.
     label.setEditable (true, false, false);
     label.onTextChange = row.onTextChange;
-    label.setColour (juce::Label::backgroundWhenEditingColourId, colour (row.editingColour));
-    label.setColour (juce::Label::outlineWhenEditingColourId, colour (row.editingColour));
+    label.setColour (juce::Label::backgroundWhenEditingColourId, colourOf (row.editingColour));
+    label.setColour (juce::Label::outlineWhenEditingColourId, colourOf (row.editingColour));
     label.setColour (juce::TextEditor::highlightColourId, highlight (row.accent));
 }
 
@@ -147,7 +145,7 @@ void MainContentComponent::setUpCaption (juce::Label& label, const juce::String&
     label.setText (text, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
     label.setFont (font);
-    label.setColour (juce::Label::textColourId, colour (LABEL_COLOUR));
+    label.setColour (juce::Label::textColourId, colourOf (LABEL_COLOUR));
 }
 
 void MainContentComponent::setUpToggleRow (juce::TextButton* buttons, const ToggleRow* rows, int numButtons,
@@ -160,10 +158,10 @@ void MainContentComponent::setUpToggleRow (juce::TextButton* buttons, const Togg
                                          : static_cast<juce::LookAndFeel&> (toggleButtonLook);
         auto& button = buttons[i];
         setUpButton ({ button, rows[i].id, rows[i].text, look, rows[i].onClick, enabled });
-        button.setColour (juce::TextButton::buttonColourId, colour (TOGGLE_BUTTON_OFF_BACKGROUND_COLOR));
-        button.setColour (juce::TextButton::textColourOffId, colour (TOGGLE_BUTTON_OFF_TEXT_COLOR));
-        button.setColour (juce::TextButton::buttonOnColourId, colour (rows[i].onColour));
-        button.setColour (juce::TextButton::textColourOnId, colour (rows[i].onTextColour));
+        button.setColour (juce::TextButton::buttonColourId, colourOf (TOGGLE_BUTTON_OFF_BACKGROUND_COLOR));
+        button.setColour (juce::TextButton::textColourOffId, colourOf (TOGGLE_BUTTON_OFF_TEXT_COLOR));
+        button.setColour (juce::TextButton::buttonOnColourId, colourOf (rows[i].onColour));
+        button.setColour (juce::TextButton::textColourOnId, colourOf (rows[i].onTextColour));
 
         // A row has exactly one lit button; only code changes it, never a click by itself.
         button.setToggleState (i == litIndex, juce::dontSendNotification);
@@ -236,7 +234,7 @@ void MainContentComponent::setUpTransportAndStatus()
         row.label.setText (row.text, juce::dontSendNotification);
     }
 
-    timeLabel.setColour (juce::Label::textColourId, colour (LABEL_COLOUR));
+    timeLabel.setColour (juce::Label::textColourId, colourOf (LABEL_COLOUR));
 
     addControl (seekBar, "seekBar", true);
     seekBar.setRange (0.0, 1.0, 0.0);
@@ -299,10 +297,10 @@ void MainContentComponent::setUpFilterControls()
     for (const auto& s : switches)
     {
         setUpButton ({ s.button, s.id, "Off", parametricEnableButtonLook, s.onClick, true });
-        s.button.setColour (juce::TextButton::buttonColourId, colour (PARAMETRIC_OFF_BACKGROUND_COLOUR));
-        s.button.setColour (juce::TextButton::buttonOnColourId, colour (s.accent));
-        s.button.setColour (juce::TextButton::textColourOffId, colour (PARAMETRIC_OFF_TEXT_COLOUR));
-        s.button.setColour (juce::TextButton::textColourOnId, colour (PARAMETRIC_OFF_TEXT_COLOUR));
+        s.button.setColour (juce::TextButton::buttonColourId, colourOf (PARAMETRIC_OFF_BACKGROUND_COLOUR));
+        s.button.setColour (juce::TextButton::buttonOnColourId, colourOf (s.accent));
+        s.button.setColour (juce::TextButton::textColourOffId, colourOf (PARAMETRIC_OFF_TEXT_COLOUR));
+        s.button.setColour (juce::TextButton::textColourOnId, colourOf (PARAMETRIC_OFF_TEXT_COLOUR));
     }
 
     // Their value labels start disabled (every filter starts off) and draw over the coloured
@@ -449,7 +447,7 @@ void MainContentComponent::setUpReadoutsTitlesAndHelp()
     }
 
     addControl (helpLabel, "helpLabel", false);
-    helpLabel.setColour (juce::Label::textColourId, colour (LABEL_COLOUR));
+    helpLabel.setColour (juce::Label::textColourId, colourOf (LABEL_COLOUR));
     helpLabel.setJustificationType (juce::Justification::left);
     helpLabel.setFont (juce::Font (14.0f));
     helpLabel.setVisible (false);

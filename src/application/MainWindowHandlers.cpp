@@ -21,8 +21,6 @@ namespace
         for (int i = 0; i < numButtons; ++i)
             row[i].setToggleState (i == lit, juce::dontSendNotification);
     }
-
-    juce::Colour colour (const juce::String& text) { return juce::Colour::fromString (text); }
 }
 
 void MainContentComponent::sliderValueChanged (juce::Slider* slider)
@@ -95,10 +93,10 @@ void MainContentComponent::compressorModeButtonClicked (CompressorMode mode)
         {
             auto& button = row[i];
             button.setEnabled (on);
-            button.setColour (juce::TextButton::buttonColourId, colour (TOGGLE_BUTTON_OFF_BACKGROUND_COLOR));
-            button.setColour (juce::TextButton::buttonOnColourId, colour (on ? LIGHT_BLUE_COLOUR : TOGGLE_BUTTON_ON_BACKGROUND_COLOR));
-            button.setColour (juce::TextButton::textColourOffId, colour (TOGGLE_BUTTON_OFF_TEXT_COLOR));
-            button.setColour (juce::TextButton::textColourOnId, on ? juce::Colours::white : colour (TOGGLE_BUTTON_ON_TEXT_COLOR));
+            button.setColour (juce::TextButton::buttonColourId, colourOf (TOGGLE_BUTTON_OFF_BACKGROUND_COLOR));
+            button.setColour (juce::TextButton::buttonOnColourId, colourOf (on ? LIGHT_BLUE_COLOUR : TOGGLE_BUTTON_ON_BACKGROUND_COLOR));
+            button.setColour (juce::TextButton::textColourOffId, colourOf (TOGGLE_BUTTON_OFF_TEXT_COLOR));
+            button.setColour (juce::TextButton::textColourOnId, on ? juce::Colours::white : colourOf (TOGGLE_BUTTON_ON_TEXT_COLOR));
         }
     }
 

@@ -11,8 +11,6 @@ namespace tavrel
 
 namespace
 {
-    juce::Colour colour (const juce::String& text) { return juce::Colour::fromString (text); }
-
     // Written where they are drawn, not taken from the palette: the window's own three greys.
     const juce::String backgroundColour = "FF202328";
     const juce::String panelColour = "FF292C31";
@@ -32,7 +30,7 @@ namespace
 
 void MainContentComponent::paint (juce::Graphics& g)
 {
-    g.setColour (colour (backgroundColour));
+    g.setColour (colourOf (backgroundColour));
     g.fillRect (getLocalBounds());
 
     paintPanels (g);
@@ -45,7 +43,7 @@ void MainContentComponent::paint (juce::Graphics& g)
 
 void MainContentComponent::paintPanels (juce::Graphics& g) const
 {
-    g.setColour (colour (panelColour));
+    g.setColour (colourOf (panelColour));
     g.fillRect (0, 0, 1000, 104); // the top band: status, transport, menu and memory row
 
     const juce::Rectangle<float> panels[] = {
@@ -84,7 +82,7 @@ void MainContentComponent::paintBrackets (juce::Graphics& g) const
             path.lineTo (line[i]);
     }
 
-    g.setColour (colour (bracketColour));
+    g.setColour (colourOf (bracketColour));
     g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
@@ -110,7 +108,7 @@ void MainContentComponent::paintValueLabelBackgrounds (juce::Graphics& g) const
         for (size_t i = 0; i < section.labels.size(); ++i)
         {
             const auto* label = section.labels[i];
-            auto fill = on ? colour (section.accent) : colour (PARAMETRIC_OFF_BACKGROUND_COLOUR);
+            auto fill = on ? colourOf (section.accent) : colourOf (PARAMETRIC_OFF_BACKGROUND_COLOUR);
 
             if (on && label->isBeingEdited())
                 fill = fill.withAlpha (0.25f);
@@ -147,22 +145,22 @@ void MainContentComponent::paintMeters (juce::Graphics& g) const
             }
         }
 
-        g.setColour (colour (METER_BACKGROUND_COLOUR));
+        g.setColour (colourOf (METER_BACKGROUND_COLOUR));
         g.fillRect (x, zeroDbY, levelColumnWidth, p.peak[c]);
 
         const bool clipped = chainRunner.clipIndicator[c].load (std::memory_order_relaxed);
-        g.setColour (colour (clipped ? CLIPPING_INDICATOR_COLOUR : panelColour));
+        g.setColour (colourOf (clipped ? CLIPPING_INDICATOR_COLOUR : panelColour));
         g.fillRect (clipArea (c));
 
         // The very first paint shows the columns without their bars (and so does any paint
         // before the timer has read the meters once).
         if (hasPainted && meterPixelsComputed)
         {
-            g.setColour (colour (METER_PEAK_COLOUR));
+            g.setColour (colourOf (METER_PEAK_COLOUR));
             g.fillRect (x, zeroDbY + p.peak[c], levelColumnWidth, p.rms[c] - p.peak[c]);
-            g.setColour (colour (METER_RMS_COLOUR));
+            g.setColour (colourOf (METER_RMS_COLOUR));
             g.fillRect (x, zeroDbY + p.rms[c], levelColumnWidth, scalePixels - p.rms[c]);
-            g.setColour (colour (METER_PEAK_HOLD_COLOUR));
+            g.setColour (colourOf (METER_PEAK_HOLD_COLOUR));
             g.fillRect (x, zeroDbY + p.peakHold[c], levelColumnWidth, markerHeight);
         }
     }
@@ -176,7 +174,7 @@ void MainContentComponent::paintGainReductionPair (juce::Graphics& g, int x, int
     const auto& p = meterPixels;
     const int top = zeroDbY + (soft ? p.softThreshold : p.hardCeiling);
 
-    g.setColour ((soft ? colour (LIGHT_PURPLE_COLOUR) : juce::Colours::white).withAlpha (0.85f));
+    g.setColour ((soft ? colourOf (LIGHT_PURPLE_COLOUR) : juce::Colours::white).withAlpha (0.85f));
     g.fillRect (x, top, gainReductionWidth, soft ? p.softGainReduction[c] : p.hardGainReduction[c]);
     g.fillRect (x, top + (soft ? p.softGainReductionHold[c] : p.hardGainReductionHold[c]), gainReductionWidth, markerHeight);
 }

@@ -35,12 +35,6 @@ namespace
         return false;
     }
 
-    /** A path as a file; a path that is not absolute names no file. */
-    juce::File fileAt (const juce::String& path)
-    {
-        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    }
-
     /** Where the chooser opens: the folder of the last track that could be opened; the
         Documents folder without a readable settings file; no folder (the dialog's own
         default) when the file holds none. */
@@ -52,7 +46,7 @@ namespace
         if (! stored.has_value())
             return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
-        return fileAt (*stored);
+        return SettingsFile::fileAtAbsolutePath (*stored);
     }
 }
 
@@ -164,7 +158,7 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
     const auto path = files.isEmpty() ? juce::String() : files[0];
 
     if (isSupportedAudioFile (path))
-        loadTrack (fileAt (path));
+        loadTrack (SettingsFile::fileAtAbsolutePath (path));
     else
         statusLabel.setText (unsupportedTypeText, juce::dontSendNotification);
 }

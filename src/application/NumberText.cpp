@@ -12,6 +12,11 @@ juce::String fixedText (double value, int decimals)
     return text;
 }
 
+juce::String progressText (double progressPercent)
+{
+    return fixedText (progressPercent, 0) + " %";
+}
+
 juce::String shortestText (double value)
 {
     char text[64];

@@ -12,6 +12,9 @@ namespace tavrel
     separator; a negative value that rounds to zero keeps its sign ("-0.0"). */
 juce::String fixedText (double value, int decimals);
 
+/** A job's progress in whole percent, as both jobs show it: "0 %", "49 %", "100 %". */
+juce::String progressText (double progressPercent);
+
 /** The shortest general form with six significant digits: 44.1, 48, 176.4. */
 juce::String shortestText (double value);
 

@@ -42,6 +42,11 @@ juce::File settingsFile()
     return settingsFolder().getChildFile ("settings.xml");
 }
 
+juce::File fileAtAbsolutePath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
 int dayCode (const LocalDate& date) noexcept
 {
     return date.year * 1000 + date.dayOfYear;

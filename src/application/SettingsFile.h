@@ -47,6 +47,11 @@ std::optional<int> readInteger (const juce::String& element, const juce::String&
 bool writeText (const juce::String& element, const juce::String& attribute, const juce::String& value);
 bool writeInteger (const juce::String& element, const juce::String& attribute, int value);
 
+/** The file or folder a path names, stored here or handed over by the window: only an absolute
+    path names one. Anything else (an empty or a hand-edited relative entry) gives juce::File(),
+    never the file system's root or whatever the working folder happens to be. */
+juce::File fileAtAbsolutePath (const juce::String& path);
+
 /** Reads like the C library's atoi: leading white space, an optional sign, decimal digits;
     0 when there are none. Saturates instead of overflowing. */
 int parseLeadingInteger (const juce::String& text) noexcept;

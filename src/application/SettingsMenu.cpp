@@ -28,7 +28,7 @@ namespace
     {
         parent.addAndMakeVisible (selector);
         selector.onChange = std::move (onChange);
-        const auto face = juce::Colour::fromString (PARAMETRIC_OFF_BACKGROUND_COLOUR);
+        const auto face = colourOf (PARAMETRIC_OFF_BACKGROUND_COLOUR);
         selector.setColour (juce::ComboBox::backgroundColourId, face);
         selector.setColour (juce::ComboBox::outlineColourId, face);
         // The selector opens its pop-up menu with its own look-and-feel.
@@ -69,7 +69,7 @@ void SettingsMenu::visibilityChanged()
 
 void SettingsMenu::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour::fromString (APP_BACKGROUND_COLOUR).withAlpha (0.9f));
+    g.setColour (colourOf (APP_BACKGROUND_COLOUR).withAlpha (0.9f));
     g.fillRect (getLocalBounds());
 }
 
@@ -116,25 +116,29 @@ void SettingsMenu::updateFromDeviceManager()
         }
     }
 
-    for (auto* type : deviceManager->getAvailableDeviceTypes())
-    {
-        type->scanForDevices();
-        const auto names = type->getDeviceNames (false);
+    // Only the current type's devices can be switched to: the manager opens a chosen name with
+    // that type. The platform's other types (and ours beside a sound card's) are not listed.
+    auto* type = deviceManager->getCurrentDeviceTypeObject();
 
-        if (names == outputDeviceNames)
-            continue;
+    if (type == nullptr)
+        return;
 
-        outputDeviceNames = names;
-        audioDeviceSelector.clear (juce::sendNotificationAsync);
+    type->scanForDevices();
+    const auto names = type->getDeviceNames (false);
 
-        for (int i = 0; i < names.size(); ++i)
-            audioDeviceSelector.addItem (names[i], i + 1);
+    if (names == outputDeviceNames)
+        return;
 
-        // Read again after the scan, which may have changed what is open.
-        if (auto* device = deviceManager->getCurrentAudioDevice())
-            if (const auto index = names.indexOf (device->getName()); index >= 0)
-                audioDeviceSelector.setSelectedId (index + 1, juce::sendNotificationAsync);
-    }
+    outputDeviceNames = names;
+    audioDeviceSelector.clear (juce::sendNotificationAsync);
+
+    for (int i = 0; i < names.size(); ++i)
+        audioDeviceSelector.addItem (names[i], i + 1);
+
+    // Read again after the scan, which may have changed what is open.
+    if (auto* device = deviceManager->getCurrentAudioDevice())
+        if (const auto index = names.indexOf (device->getName()); index >= 0)
+            audioDeviceSelector.setSelectedId (index + 1, juce::sendNotificationAsync);
 }
 
 void SettingsMenu::audioDeviceSelectorChanged()
@@ -227,14 +231,11 @@ juce::String SettingsMenu::sampleRateText (double sampleRate)
 
 juce::File SettingsMenu::readExportPathFromSettingsFile()
 {
-    // Only an absolute path names a folder. No file, no entry, an empty or a hand-edited
-    // relative entry all mean the Documents folder: an export must never land in the file
-    // system's root or in whatever the working folder happens to be.
-    const auto text = SettingsFile::readText (SettingsFile::fileSettingsElement, SettingsFile::exportDirectoryAttribute)
-                          .value_or (juce::String());
+    // No file, no entry, or an entry that names no folder all mean the Documents folder.
+    const auto folder = SettingsFile::fileAtAbsolutePath (
+        SettingsFile::readText (SettingsFile::fileSettingsElement, SettingsFile::exportDirectoryAttribute).value_or (juce::String()));
 
-    return juce::File::isAbsolutePath (text) ? juce::File (text)
-                                             : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return folder != juce::File() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
 void SettingsMenu::saveExportPathToSettingsFile (juce::String path)

@@ -8,9 +8,10 @@
 
 // The settings overlay: output device and sample-rate lists, the keyboard shortcuts, the version
 // and an about text. The owner hands it the device manager and the facts of the open device
-// after opening it; from then on the panel's timer keeps both lists in step with the manager,
-// and the owner reads currentDeviceName and currentSampleRate to follow a change made here.
-// Device and rate choices are not stored anywhere. Message thread only.
+// after opening it; from then on the panel's timer keeps both lists in step with the manager.
+// The facts (currentDeviceName, currentSampleRate) drive the panel only: the owner follows a
+// change made here by reading the device manager itself. Device and rate choices are not
+// stored anywhere. Message thread only.
 
 namespace tavrel
 {
@@ -29,7 +30,7 @@ public:
     void timerCallback() override;
 
     /** The timer's device work: picks up a rate changed outside the panel and refills the device
-        list when the names of a device type differ from the ones last shown. */
+        list when the current device type's names differ from the ones last shown. */
     void updateFromDeviceManager();
 
     /** The export folder stored in the settings file: an absolute path as stored, else (no

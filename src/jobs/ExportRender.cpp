@@ -1,7 +1,6 @@
 #include "jobs/ExportRender.h"
 
 #include "jobs/CheckedFileOutputStream.h"
-#include "jobs/OfflineBlockLoop.h"
 #include "jobs/SampleRateConverter.h"
 
 #include <limits>
@@ -160,6 +159,14 @@ namespace
 JobOutcome renderExport (const ExportSource& source, const ExportSettings& settings, ProcessingChain& chain,
                          const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent)
 {
+    return renderExport (OfflineBlockLoop::openSource (source.sourceFile, source.sourceSampleRate), source, settings,
+                         chain, cancelRequested, progressPercent);
+}
+
+JobOutcome renderExport (OfflineBlockLoop::OpenedSource track, const ExportSource& source,
+                         const ExportSettings& settings, ProcessingChain& chain,
+                         const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent)
+{
     const auto& target = settings.targetFile;
 
     // Checked first, so a long render never ends on a failure known from the start.
@@ -172,10 +179,10 @@ JobOutcome renderExport (const ExportSource& source, const ExportSettings& setti
     RemovedUnlessKept temporary { target.getSiblingFile (temporaryExportFileName) };
     temporary.file.deleteFile(); // a leftover of an interrupted run
 
-    auto reader = OfflineBlockLoop::openSource (source.sourceFile);
+    if (track.reader == nullptr)
+        return JobOutcome::failed (track.failureReason);
 
-    if (reader == nullptr)
-        return JobOutcome::failed (ExportFailure::sourceUnreadable);
+    auto reader = std::move (track.reader);
 
     const int numChannels = (int) juce::jlimit (1u, 2u, reader->numChannels);
     WriteStatus writeStatus;
@@ -216,6 +223,10 @@ JobOutcome renderExport (const ExportSource& source, const ExportSettings& setti
 
     if (result == OfflineBlockLoop::Result::cancelled)
         return JobOutcome::cancelled();
+
+    // The decoder gave up part-way: the file is incomplete through no fault of the disk.
+    if (result == OfflineBlockLoop::Result::failed)
+        return JobOutcome::failed (OfflineBlockLoop::cannotReadReason);
 
     bool written = result == OfflineBlockLoop::Result::completed;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/JobRun.h"
+#include "jobs/OfflineBlockLoop.h"
 #include "processing/ProcessingChain.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -53,10 +54,11 @@ struct ExportSource
 /** The temporary file's name; a leftover of an interrupted run is removed by the next one. */
 inline constexpr const char* temporaryExportFileName = "tmp_audio_file";
 
-/** Why an export failed, in words for the user. */
+/** Why an export failed, in words for the user. A track that cannot be used (opened, still at
+    its loaded rate, read to its end) is reported in the block loop's words, which the analysis
+    uses too. */
 namespace ExportFailure
 {
-    inline const juce::String sourceUnreadable = "The track could not be read: it may have been moved, renamed or deleted.";
     inline const juce::String targetIsFolder = "A folder of that name is in the way: choose another file name.";
     inline const juce::String folderMissing = "The folder for this file does not exist.";
     inline const juce::String folderNotWritable = "The export folder cannot be written to";
@@ -71,6 +73,11 @@ namespace ExportFailure
     was active. Progress is published once per block; a cancel request is honoured after the
     current block and once more just before the target is replaced. */
 JobOutcome renderExport (const ExportSource& source, const ExportSettings& settings, ProcessingChain& chain,
+                         const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent);
+
+/** The same with the track opened by the caller; the source's file is not looked at. */
+JobOutcome renderExport (OfflineBlockLoop::OpenedSource track, const ExportSource& source,
+                         const ExportSettings& settings, ProcessingChain& chain,
                          const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent);
 
 } // namespace tavrel

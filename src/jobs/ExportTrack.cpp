@@ -1,6 +1,9 @@
 #include "jobs/ExportTrack.h"
 
 #include "application/Colours.h"
+#include "application/NumberText.h"
+#include "application/OverlayControls.h"
+#include "application/SettingsFile.h"
 #include "application/SettingsMenu.h"
 #include "jobs/OfflineBlockLoop.h"
 #include "platform/Platform.h"
@@ -62,18 +65,6 @@ namespace
     {
         return path.equalsIgnoreCase (documentsFolder().getFullPathName());
     }
-
-    /** A folder path as the label holds it: only an absolute path names a folder; anything
-        else is no folder at all (never the root or the working folder). */
-    juce::File folderFromText (const juce::String& text)
-    {
-        return text.isNotEmpty() && juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
-    }
-
-    juce::Colour colourOf (const juce::String& aarrggbb)
-    {
-        return juce::Colour::fromString (aarrggbb);
-    }
 }
 
 //==============================================================================
@@ -99,24 +90,18 @@ void ExportTrack::stopAndWait()
 
 void ExportTrack::buildChildren()
 {
-    const auto addLabel = [this] (juce::Label& label, const char* id, const juce::String& text, juce::Justification justification)
-    {
-        label.setComponentID (id);
-        label.setText (text, juce::dontSendNotification);
-        label.setJustificationType (justification);
-        addChildComponent (label);
-    };
-
-    addLabel (titleLabel, "titleLabel", "Export Track", juce::Justification::centred);
-    addLabel (fileNameLabel, "fileNameLabel", "Filename", juce::Justification::right);
-    addLabel (exportPathLabel, "exportPathLabel", "Export Path", juce::Justification::right);
-    addLabel (folderLabel, "folderLabel", {}, juce::Justification::left);
-    addLabel (formatLabel, "formatLabel", "Format", juce::Justification::right);
-    addLabel (sampleRateLabel, "sampleRateLabel", "Sample Rate", juce::Justification::right);
-    addLabel (bitDepthLabel, "bitDepthLabel", "Bit Depth", juce::Justification::right);
-    addLabel (warningLabel, "warningLabel", {}, juce::Justification::centred);
-    addLabel (statusTitleLabel, "statusTitleLabel", {}, juce::Justification::centred);
-    addLabel (statusDetailLabel, "statusDetailLabel", {}, juce::Justification::centred);
+    // Labels and buttons are added visible, as in every overlay; the constructor's showScreen()
+    // then leaves only the settings screen's children shown.
+    overlay::addLabel (*this, titleLabel, "Export Track", juce::Justification::centred, "titleLabel");
+    overlay::addLabel (*this, fileNameLabel, "Filename", juce::Justification::right, "fileNameLabel");
+    overlay::addLabel (*this, exportPathLabel, "Export Path", juce::Justification::right, "exportPathLabel");
+    overlay::addLabel (*this, folderLabel, {}, juce::Justification::left, "folderLabel");
+    overlay::addLabel (*this, formatLabel, "Format", juce::Justification::right, "formatLabel");
+    overlay::addLabel (*this, sampleRateLabel, "Sample Rate", juce::Justification::right, "sampleRateLabel");
+    overlay::addLabel (*this, bitDepthLabel, "Bit Depth", juce::Justification::right, "bitDepthLabel");
+    overlay::addLabel (*this, warningLabel, {}, juce::Justification::centred, "warningLabel");
+    overlay::addLabel (*this, statusTitleLabel, {}, juce::Justification::centred, "statusTitleLabel");
+    overlay::addLabel (*this, statusDetailLabel, {}, juce::Justification::centred, "statusDetailLabel");
     titleLabel.setFont (juce::Font (18.0f));
     folderLabel.setFont (juce::Font (12.5f));
     folderLabel.setColour (juce::Label::textColourId, colourOf ("FFFFFFFF"));
@@ -131,24 +116,16 @@ void ExportTrack::buildChildren()
     fileNameEditor.onTextChange = [this] { filenameTextChanged(); };
     addChildComponent (fileNameEditor);
 
-    const auto addButton = [this] (juce::TextButton& button, const char* id, const juce::String& text, std::function<void()> handler)
-    {
-        button.setComponentID (id);
-        button.setButtonText (text);
-        button.setLookAndFeel (&mainButtonLookAndFeel);
-        button.onClick = std::move (handler);
-        addChildComponent (button);
-    };
-
     const auto hide = [this] { setVisible (false); };
-    addButton (setPathButton, "setPathButton", "Set path...", [this] { setPathClicked(); });
-    addButton (useDefaultButton, "useDefaultButton", "Use Default", [this] { useDefaultClicked(); });
-    addButton (exportButton, "exportButton", "Export", [this] { exportClicked(); });
-    addButton (settingsCloseButton, "settingsCloseButton", "Close", hide);
-    addButton (cancelButton, "cancelButton", "Cancel", [this] { cancelClicked(); });
-    addButton (backButton, "backButton", "Back", [this] { backClicked(); });
-    addButton (viewFileButton, "viewFileButton", "View File", [this] { Platform::current().revealFile (exportSettings.targetFile); });
-    addButton (completionCloseButton, "completionCloseButton", "Close", hide);
+    overlay::addButton (*this, setPathButton, "Set path...", mainButtonLookAndFeel, [this] { setPathClicked(); }, "setPathButton");
+    overlay::addButton (*this, useDefaultButton, "Use Default", mainButtonLookAndFeel, [this] { useDefaultClicked(); }, "useDefaultButton");
+    overlay::addButton (*this, exportButton, "Export", mainButtonLookAndFeel, [this] { exportClicked(); }, "exportButton");
+    overlay::addButton (*this, settingsCloseButton, "Close", mainButtonLookAndFeel, hide, "settingsCloseButton");
+    overlay::addButton (*this, cancelButton, "Cancel", mainButtonLookAndFeel, [this] { cancelClicked(); }, "cancelButton");
+    overlay::addButton (*this, backButton, "Back", mainButtonLookAndFeel, [this] { backClicked(); }, "backButton");
+    overlay::addButton (*this, viewFileButton, "View File", mainButtonLookAndFeel,
+                        [this] { Platform::current().revealFile (exportSettings.targetFile); }, "viewFileButton");
+    overlay::addButton (*this, completionCloseButton, "Close", mainButtonLookAndFeel, hide, "completionCloseButton");
 
     const auto addBox = [this] (juce::ComboBox& box, const char* id, const juce::StringArray& items, int selectedId)
     {
@@ -275,10 +252,9 @@ void ExportTrack::showOutcome (const JobOutcome& outcome)
 
 void ExportTrack::showProgress()
 {
-    const auto percent = juce::roundToInt (jobRun.progressPercent.load());
     statusDetailLabel.setFont (juce::Font (25.0f));
     statusDetailLabel.setColour (juce::Label::textColourId, juce::Colours::white);
-    statusDetailLabel.setText (juce::String (percent) + " %", juce::dontSendNotification);
+    statusDetailLabel.setText (progressText (jobRun.progressPercent.load()), juce::dontSendNotification);
 }
 
 void ExportTrack::timerCallback()
@@ -362,7 +338,8 @@ ExportFormat ExportTrack::selectedFormat() const
 
 juce::File ExportTrack::targetFromControls() const
 {
-    const auto folder = folderFromText (folderLabel.getText());
+    // The label holds a path as the settings file does.
+    const auto folder = SettingsFile::fileAtAbsolutePath (folderLabel.getText());
     return folder == juce::File() ? juce::File() : folder.getChildFile (fileNameEditor.getText());
 }
 

@@ -1,8 +1,8 @@
 #include "jobs/OfflineAnalyzer.h"
 
 #include "application/Colours.h"
-
-#include <cstdio>
+#include "application/NumberText.h"
+#include "application/OverlayControls.h"
 
 namespace tavrel
 {
@@ -14,14 +14,6 @@ namespace
     constexpr float arcThickness = 6.5f;
     constexpr float runningArcOpacity = 0.65f;
     constexpr float backgroundOpacity = 0.9f;
-
-    /** Rounded to a number of decimals and written without exponent; infinity reads "inf". */
-    juce::String fixed (double value, int decimals)
-    {
-        char text[512]; // room for the widest double in fixed notation
-        std::snprintf (text, sizeof (text), "%.*f", decimals, value);
-        return text;
-    }
 
     void setTextAndFont (juce::Label& label, const juce::String& text, float fontHeight)
     {
@@ -36,17 +28,14 @@ const juce::String OfflineAnalyzer::introductionText =
 
 OfflineAnalyzer::OfflineAnalyzer() : juce::Thread ("Offline Analyzer Thread")
 {
-    setUpLabel (titleLabel, "titleLabel");
-    setTextAndFont (titleLabel, "Track Analyzer", 18.0f);
-    setUpLabel (messageLabel, "messageLabel");
-    setUpLabel (progressLabel, "progressLabel");
-    setUpLabel (speedLabel, "speedLabel");
-    setTextAndFont (speedLabel, {}, 15.0f);
-
-    cancelButton.setComponentID ("cancelButton");
-    addAndMakeVisible (cancelButton);
-    cancelButton.onClick = [this] { cancelAndHide(); };
-    cancelButton.setLookAndFeel (&mainButtonLookAndFeel);
+    const auto centred = juce::Justification::centred;
+    overlay::addLabel (*this, titleLabel, "Track Analyzer", centred, "titleLabel");
+    titleLabel.setFont (juce::Font (18.0f));
+    overlay::addLabel (*this, messageLabel, {}, centred, "messageLabel");
+    overlay::addLabel (*this, progressLabel, {}, centred, "progressLabel");
+    overlay::addLabel (*this, speedLabel, {}, centred, "speedLabel");
+    speedLabel.setFont (juce::Font (15.0f));
+    overlay::addButton (*this, cancelButton, "Cancel", mainButtonLookAndFeel, [this] { cancelAndHide(); }, "cancelButton");
 
     startTimer (timerIntervalMs);
 }
@@ -56,13 +45,6 @@ OfflineAnalyzer::~OfflineAnalyzer()
     // The owner normally did this already; the members the thread uses must outlive it.
     stopTimer();
     stopAndWait();
-}
-
-void OfflineAnalyzer::setUpLabel (juce::Label& label, const juce::String& id)
-{
-    label.setComponentID (id);
-    addAndMakeVisible (label);
-    label.setJustificationType (juce::Justification::centred);
 }
 
 //==============================================================================
@@ -110,16 +92,29 @@ void OfflineAnalyzer::timerCallback()
     if (! isVisible())
         return;
 
+    // Only a change is shown: the shown screen and progress text are what was last shown, and
+    // an outcome never changes until the next start() shows the running screen again.
     const auto outcome = job.getOutcome();
 
     if (! outcome.has_value())
-        showRunning();
+    {
+        if (display != Display::running || progressLabel.getText() != progressText (job.progressPercent.load()))
+            showRunning();
+    }
     else if (outcome->kind == JobOutcome::Kind::completed)
-        showCompleted();
+    {
+        if (display != Display::completed)
+            showCompleted();
+    }
     else if (outcome->kind == JobOutcome::Kind::failed)
-        showFailure (outcome->reason);
+    {
+        if (display != Display::failed)
+            showFailure (outcome->reason);
+    }
     else
+    {
         setVisible (false); // stopped by the owner while shown
+    }
 }
 
 void OfflineAnalyzer::showRunning()
@@ -156,28 +151,23 @@ void OfflineAnalyzer::showFailure (const juce::String& reason)
 }
 
 //==============================================================================
-juce::String OfflineAnalyzer::progressText (double progressPercent)
-{
-    return fixed (progressPercent, 0) + " %";
-}
-
 juce::String OfflineAnalyzer::resultText (const TrackAnalysis::Results& r)
 {
-    return "Max True Peak: " + fixed (r.maxTruePeak, 1) + " dBTP\n"
-         + "Integrated Loudness: " + fixed (r.integratedLoudness, 1) + " LUFS\n\n"
-         + "Max Momentary Loudness: " + fixed (r.maxMomentaryLoudness, 1) + " LUFS\n"
-         + "Max Short Term Loudness: " + fixed (r.maxShortTermLoudness, 1) + " LUFS";
+    return "Max True Peak: " + fixedText (r.maxTruePeak, 1) + " dBTP\n"
+         + "Integrated Loudness: " + fixedText (r.integratedLoudness, 1) + " LUFS\n\n"
+         + "Max Momentary Loudness: " + fixedText (r.maxMomentaryLoudness, 1) + " LUFS\n"
+         + "Max Short Term Loudness: " + fixedText (r.maxShortTermLoudness, 1) + " LUFS";
 }
 
 juce::String OfflineAnalyzer::speedText (double speedFactor, double elapsedSeconds)
 {
-    return "Track analyzed " + fixed (speedFactor, 0) + "x faster than realtime in " + fixed (elapsedSeconds, 0) + " seconds";
+    return "Track analyzed " + fixedText (speedFactor, 0) + "x faster than realtime in " + fixedText (elapsedSeconds, 0) + " seconds";
 }
 
 //==============================================================================
 void OfflineAnalyzer::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour::fromString (APP_BACKGROUND_COLOUR).withAlpha (backgroundOpacity));
+    g.fillAll (colourOf (APP_BACKGROUND_COLOUR).withAlpha (backgroundOpacity));
 
     // A failed run has no progress worth showing: its message stands alone.
     if (display == Display::failed)
@@ -190,7 +180,7 @@ void OfflineAnalyzer::paint (juce::Graphics& g)
     juce::Path arc;
     arc.addCentredArc (centreX, centreY, arcRadius, arcRadius, 0.0f, 0.0f, end, true);
 
-    g.setColour (display == Display::completed ? juce::Colour::fromString (PRODUCT_BLUE)
+    g.setColour (display == Display::completed ? colourOf (PRODUCT_BLUE)
                                                : juce::Colours::whitesmoke.withAlpha (runningArcOpacity));
     g.strokePath (arc, juce::PathStrokeType (arcThickness, juce::PathStrokeType::curved, juce::PathStrokeType::square));
 }

@@ -13,8 +13,9 @@
 // Life of a run. start() (message thread) waits for a previous run to end, prepares the job's
 // copy of the chain, shows the overlay and starts the thread. The thread streams the track
 // through the copy into the loudness meter and publishes one outcome: completed, cancelled or
-// failed with a reason. The 16 ms timer follows the progress and shows the outcome; it does
-// nothing while the overlay is hidden. "Cancel" (or "Close") asks the thread to stop, waits
+// failed with a reason. The 16 ms timer follows the progress and shows the outcome, and
+// repaints only when the shown percent or screen changes; it does nothing while the overlay is
+// hidden. "Cancel" (or "Close") asks the thread to stop, waits
 // for it briefly and hides the overlay; the thread ends after its current block.
 //
 // The thread is never killed: every wait for it ends through its own end or cancel path, and
@@ -56,8 +57,7 @@ public:
     void timerCallback() override;
     void run() override;
 
-    /** The texts the overlay shows. */
-    static juce::String progressText (double progressPercent);
+    /** The texts the overlay shows besides the progress (progressText). */
     static juce::String resultText (const TrackAnalysis::Results& results);
     static juce::String speedText (double speedFactor, double elapsedSeconds);
 
@@ -77,7 +77,6 @@ private:
     void showRunning();
     void showCompleted();
     void showFailure (const juce::String& reason);
-    void setUpLabel (juce::Label& label, const juce::String& id);
 
     TrackAnalysis analysis;
     Display display = Display::running;

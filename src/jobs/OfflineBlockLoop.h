@@ -55,8 +55,26 @@ public:
         bool alignWithTrack = false; // skip the chain's latency at the start, flush it at the end
     };
 
+    // Why a job could not use its track, in words for the user: the first two from opening it
+    // (OpenedSource), the last for a run that ended on Result::failed.
+    static const juce::String cannotOpenReason;
+    static const juce::String changedSinceLoadReason;
+    static const juce::String cannotReadReason;
+
+    /** A job's track: the reader, or none and why. */
+    struct OpenedSource
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        juce::String failureReason; // empty with a reader
+    };
+
     /** Opens a track with the framework's basic formats; null when it cannot be read. */
     static std::unique_ptr<juce::AudioFormatReader> openSource (const juce::File& file);
+
+    /** Opens a job's track, which must still have the rate it had when it was loaded: the job's
+        chain (and meter) were prepared for that rate, and a track that has changed since would
+        be processed and converted as if it had not. */
+    static OpenedSource openSource (const juce::File& file, double loadedSampleRate);
 
     /** progressPercent before block i of a track of totalSamples samples: 100 * (1024 i) / L,
         in single precision, so the last block shows less than 100. */

@@ -3,13 +3,6 @@
 namespace tavrel
 {
 
-const juce::String TrackAnalysis::cannotOpenReason =
-    "The track could not be opened.\nIt may have been moved, renamed or deleted since it was loaded.";
-const juce::String TrackAnalysis::changedSinceLoadReason =
-    "The track has changed since it was loaded.\nLoad it again to analyze it.";
-const juce::String TrackAnalysis::cannotReadReason =
-    "The track could not be read to its end.\nThe file may be damaged or no longer available.";
-
 void TrackAnalysis::prepare (const ProcessingParameters& parameters, const juce::File& track, double trackSampleRate,
                              AudioProcessingMemory activeMemory, CompressorMode compressorMode)
 {
@@ -23,12 +16,12 @@ void TrackAnalysis::prepare (const ProcessingParameters& parameters, const juce:
 
 JobOutcome TrackAnalysis::run (JobRun& job)
 {
-    const auto reader = OfflineBlockLoop::openSource (sourceFile);
+    const auto track = OfflineBlockLoop::openSource (sourceFile, sourceSampleRate);
 
-    if (reader == nullptr)
-        return JobOutcome::failed (cannotOpenReason);
+    if (track.reader == nullptr)
+        return JobOutcome::failed (track.failureReason);
 
-    return measure (*reader, job, [] (const juce::AudioSourceChannelInfo&) {});
+    return measure (*track.reader, job, [] (const juce::AudioSourceChannelInfo&) {});
 }
 
 void TrackAnalysis::keepResults (double elapsedSeconds, double lengthInSamples) noexcept

@@ -39,11 +39,6 @@ public:
         double samplesMeasured = 0.0; // per channel
     };
 
-    // Reasons of a failed run, as the overlay shows them.
-    static const juce::String cannotOpenReason;
-    static const juce::String changedSinceLoadReason;
-    static const juce::String cannotReadReason;
-
     //==============================================================================
     // Message thread, while no run is active.
 
@@ -60,20 +55,17 @@ public:
     //==============================================================================
     // Job thread.
 
-    /** Opens the track and measures it. Returns the outcome; the caller publishes it. */
+    /** Opens the track and measures it. Returns the outcome (failed with one of the block loop's
+        reasons when the track cannot be used); the caller publishes it. */
     JobOutcome run (JobRun& job);
 
-    /** Measures a track that is already open; measuredBlock (const juce::AudioSourceChannelInfo&)
-        sees every block after the chain, as the meter measured it. */
+    /** Measures a track that is already open at the prepared rate; measuredBlock
+        (const juce::AudioSourceChannelInfo&) sees every block after the chain, as the meter
+        measured it. */
     template <typename MeasuredBlock>
     JobOutcome measure (juce::AudioFormatReader& reader, JobRun& job, MeasuredBlock&& measuredBlock)
     {
         const auto start = std::chrono::steady_clock::now();
-
-        // The chain and the meter were prepared for the rate the track had when it was loaded.
-        if (reader.sampleRate != sourceSampleRate)
-            return JobOutcome::failed (changedSinceLoadReason);
-
         const auto loopResult = OfflineBlockLoop::run (reader, chain, loopSettings, job.cancelRequested, job.progressPercent,
                                                        [&] (const juce::AudioSourceChannelInfo& block)
                                                        {
@@ -82,7 +74,7 @@ public:
                                                        });
 
         if (loopResult == OfflineBlockLoop::Result::failed)
-            return JobOutcome::failed (cannotReadReason);
+            return JobOutcome::failed (OfflineBlockLoop::cannotReadReason);
 
         // A request that arrives after the last block still counts: the user no longer wants
         // to see this result.

@@ -20,15 +20,15 @@ namespace
     juce::Colour selectableTextColour (const juce::Button& button, bool highlighted, juce::Colour onColour)
     {
         if (! button.isEnabled())
-            return juce::Colour::fromString (DISABLED_MAIN_MENU_BUTTON_COLOUR);
+            return colourOf (DISABLED_MAIN_MENU_BUTTON_COLOUR);
 
         if (button.getToggleState())
             return onColour;
 
         if (highlighted)
-            return juce::Colour::fromString (HOVER_OVER_MENU_BUTTON_COLOUR);
+            return colourOf (HOVER_OVER_MENU_BUTTON_COLOUR);
 
-        return juce::Colour::fromString (MEMORY_DISABLED_COLOUR);
+        return colourOf (MEMORY_DISABLED_COLOUR);
     }
 
     void drawText (juce::Graphics& g, const juce::TextButton& button, juce::Colour colour, float fontHeight)
@@ -50,9 +50,9 @@ void MainMenuButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextBut
     auto colour = juce::Colours::white;
 
     if (! button.isEnabled())
-        colour = juce::Colour::fromString (DISABLED_MAIN_MENU_BUTTON_COLOUR);
+        colour = colourOf (DISABLED_MAIN_MENU_BUTTON_COLOUR);
     else if (shouldDrawButtonAsHighlighted)
-        colour = juce::Colour::fromString (HOVER_OVER_MENU_BUTTON_COLOUR);
+        colour = colourOf (HOVER_OVER_MENU_BUTTON_COLOUR);
 
     drawText (g, button, colour, 15.0f);
 }
@@ -78,7 +78,7 @@ void BypassButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::But
 void BypassButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                                               bool shouldDrawButtonAsHighlighted, bool)
 {
-    drawText (g, button, selectableTextColour (button, shouldDrawButtonAsHighlighted, juce::Colour::fromString (RED_COLOUR)),
+    drawText (g, button, selectableTextColour (button, shouldDrawButtonAsHighlighted, colourOf (RED_COLOUR)),
               12.0f);
 }
 

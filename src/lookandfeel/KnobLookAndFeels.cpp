@@ -46,22 +46,22 @@ namespace
 
         juce::Path circle;
         circle.addEllipse (square);
-        juce::DropShadow (juce::Colour::fromString ("80000000"), knob.shadowBlur, { 0, 1 }).drawForPath (g, circle);
+        juce::DropShadow (colourOf ("80000000"), knob.shadowBlur, { 0, 1 }).drawForPath (g, circle);
 
         // The shadow keeps its full strength on a disabled knob; only what sits on it dims.
         const float opacity = knob.dimsWhenDisabled && ! slider.isEnabled() ? 0.7f : 1.0f;
 
-        lookandfeel::setColourAtOpacity (g, juce::Colour::fromString (SLIDER_FILL_COLOR), opacity);
+        lookandfeel::setColourAtOpacity (g, colourOf (SLIDER_FILL_COLOR), opacity);
         g.fillEllipse (square);
 
-        lookandfeel::setColourAtOpacity (g, juce::Colour::fromString (SLIDER_OUTLINE_COLOR), opacity);
+        lookandfeel::setColourAtOpacity (g, colourOf (SLIDER_OUTLINE_COLOR), opacity);
         g.drawEllipse (square, 3.0f);
 
         const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
         juce::Path pointer;
         pointer.addRectangle (-1.5f, -r, 3.0f, knob.pointerLength);
         pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
-        lookandfeel::setColourAtOpacity (g, juce::Colour::fromString (SLIDER_POINTER_COLOR), opacity);
+        lookandfeel::setColourAtOpacity (g, colourOf (SLIDER_POINTER_COLOR), opacity);
         g.fillPath (pointer);
 
         if (! knob.hasArcs)
@@ -78,7 +78,7 @@ namespace
     juce::Label* withEditingColours (juce::Label* textBox)
     {
         // While a value is typed the box shows the window's background and no contrasting outline.
-        const auto background = juce::Colour::fromString (APP_BACKGROUND_COLOUR);
+        const auto background = colourOf (APP_BACKGROUND_COLOUR);
         textBox->setColour (juce::Label::backgroundWhenEditingColourId, background);
         textBox->setColour (juce::Label::outlineWhenEditingColourId, background);
         return textBox;

@@ -1,11 +1,13 @@
 #include "lookandfeel/LookAndFeelDrawing.h"
 
+#include "application/Colours.h"
+
 namespace tavrel::lookandfeel
 {
 
 void setColour (juce::Graphics& g, const juce::String& colourText)
 {
-    g.setColour (juce::Colour::fromString (colourText));
+    g.setColour (colourOf (colourText));
 }
 
 void setColourAtOpacity (juce::Graphics& g, juce::Colour colour, float opacity)

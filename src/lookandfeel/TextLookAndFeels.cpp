@@ -8,7 +8,7 @@ namespace tavrel
 
 MyTextEditorLookAndFeel::MyTextEditorLookAndFeel()
 {
-    setColour (juce::ScrollBar::thumbColourId, juce::Colour::fromString (METER_BACKGROUND_COLOUR));
+    setColour (juce::ScrollBar::thumbColourId, colourOf (METER_BACKGROUND_COLOUR));
 }
 
 void MainTextEditorLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height,

@@ -204,7 +204,12 @@ VirtualAudioDeviceType::VirtualAudioDeviceType (const VirtualAudioOptions& o)
 
 juce::StringArray VirtualAudioDeviceType::getDeviceNames (bool wantInputNames) const
 {
-    return wantInputNames ? juce::StringArray() : juce::StringArray (deviceName);
+    if (wantInputNames)
+        return {};
+
+    juce::StringArray names (deviceName);
+    names.addArray (options.unopenableDeviceNames);
+    return names;
 }
 
 int VirtualAudioDeviceType::getDefaultDeviceIndex (bool forInput) const { return forInput ? -1 : 0; }
@@ -217,6 +222,7 @@ int VirtualAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool 
 juce::AudioIODevice* VirtualAudioDeviceType::createDevice (const juce::String& outputDeviceName,
                                                            const juce::String& inputDeviceName)
 {
+    // Any other name, also one of the unopenable ones, opens nothing.
     if (inputDeviceName.isNotEmpty() || (outputDeviceName.isNotEmpty() && outputDeviceName != deviceName))
         return nullptr;
 

@@ -8,7 +8,8 @@
 // paced, so a track would "play" in milliseconds). Two output channels, the standard rates,
 // the usual power-of-two block sizes besides its default one; a thread of its own delivers
 // the callbacks at real-time pace.
-// Tests can also switch the pacing off and step it block by block, or make it fail to open.
+// Tests can also switch the pacing off and step it block by block, make it fail to open, or
+// have its type list further devices that never open.
 
 namespace tavrel
 {
@@ -19,6 +20,8 @@ struct VirtualAudioOptions
     bool failToOpen = false;    // open() reports an error and opens nothing
     int blockSize = 512;        // the default; a setup may ask for another offered size
     double defaultSampleRate = 44100.0; // offered besides the standard rates when it is none of them
+    juce::StringArray unopenableDeviceNames; // listed after the virtual output; each refuses to open,
+                                             // as a device held by another program does
 };
 
 class VirtualAudioDevice final : public juce::AudioIODevice

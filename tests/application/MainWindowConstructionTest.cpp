@@ -15,8 +15,6 @@ namespace
 
 using test::MainComponentHarness;
 
-juce::Colour colour (const juce::String& text) { return juce::Colour::fromString (text); }
-
 struct ButtonRow
 {
     const char* id;
@@ -114,10 +112,10 @@ TEST (MainWindowConstruction, ButtonColoursFollowTheirSection)
     {
         SCOPED_TRACE (row.id);
         auto& button = h.find<juce::TextButton> (row.id);
-        EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), colour (row.off));
-        EXPECT_EQ (button.findColour (juce::TextButton::buttonOnColourId), colour (row.on));
-        EXPECT_EQ (button.findColour (juce::TextButton::textColourOffId), colour (row.textOff));
-        EXPECT_EQ (button.findColour (juce::TextButton::textColourOnId), colour (row.textOn));
+        EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), colourOf (row.off));
+        EXPECT_EQ (button.findColour (juce::TextButton::buttonOnColourId), colourOf (row.on));
+        EXPECT_EQ (button.findColour (juce::TextButton::textColourOffId), colourOf (row.textOff));
+        EXPECT_EQ (button.findColour (juce::TextButton::textColourOnId), colourOf (row.textOn));
     }
 
     EXPECT_EQ (h.find<juce::TextButton> ("stopButton").findColour (juce::TextButton::buttonColourId), juce::Colours::grey);
@@ -173,8 +171,8 @@ TEST (MainWindowConstruction, KnobsStartAsBuilt)
         EXPECT_EQ (knob.getTextBoxWidth(), 60);
         EXPECT_EQ (knob.getTextBoxHeight(), 20);
         EXPECT_EQ (knob.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
-        EXPECT_EQ (knob.findColour (juce::Slider::textBoxTextColourId), colour (LABEL_COLOUR));
-        EXPECT_EQ (knob.findColour (juce::Slider::textBoxHighlightColourId), colour (row.accent).withAlpha ((juce::uint8) 0x59));
+        EXPECT_EQ (knob.findColour (juce::Slider::textBoxTextColourId), colourOf (LABEL_COLOUR));
+        EXPECT_EQ (knob.findColour (juce::Slider::textBoxHighlightColourId), colourOf (row.accent).withAlpha ((juce::uint8) 0x59));
 
         const auto rotary = knob.getRotaryParameters();
         EXPECT_FLOAT_EQ (rotary.startAngleRadians, row.valueArc ? 1.25f * pi : 1.2f * pi);
@@ -183,7 +181,7 @@ TEST (MainWindowConstruction, KnobsStartAsBuilt)
         EXPECT_EQ (knob.isColourSpecified (juce::Slider::rotarySliderFillColourId), row.valueArc);
 
         if (row.valueArc)
-            EXPECT_EQ (knob.findColour (juce::Slider::rotarySliderFillColourId), colour (row.accent));
+            EXPECT_EQ (knob.findColour (juce::Slider::rotarySliderFillColourId), colourOf (row.accent));
     }
 
     auto& seekBar = h.find<juce::Slider> ("seekBar");
@@ -216,7 +214,7 @@ TEST (MainWindowConstruction, LabelsStartAsBuilt)
 {
     test::FakePlatform platform;
     MainComponentHarness h;
-    const auto grey = colour (LABEL_COLOUR);
+    const auto grey = colourOf (LABEL_COLOUR);
     const auto white = juce::Colours::white;
     const auto centred = juce::Justification (juce::Justification::centred);
     const auto left = juce::Justification (juce::Justification::centredLeft);
@@ -284,7 +282,7 @@ TEST (MainWindowConstruction, ValueLabelsEditInTheirSectionsColours)
     test::FakePlatform platform;
     MainComponentHarness h;
     const auto clear = juce::Colour (0x00000000);
-    const auto background = colour (APP_BACKGROUND_COLOUR);
+    const auto background = colourOf (APP_BACKGROUND_COLOUR);
 
     const struct { const char* id; juce::Colour editing; juce::String accent; } rows[] = {
         { "highPassFrequencyLabel", clear, YELLOW_COLOUR },
@@ -308,7 +306,7 @@ TEST (MainWindowConstruction, ValueLabelsEditInTheirSectionsColours)
         label.showEditor();
         ASSERT_NE (label.getCurrentTextEditor(), nullptr);
         EXPECT_EQ (label.getCurrentTextEditor()->findColour (juce::TextEditor::highlightColourId),
-                   colour (row.accent).withAlpha ((juce::uint8) 0x59));
+                   colourOf (row.accent).withAlpha ((juce::uint8) 0x59));
         label.hideEditor (true);
     }
 

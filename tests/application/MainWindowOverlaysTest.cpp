@@ -8,7 +8,6 @@
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "support/ComponentSearch.h"
 #include "support/FakePlatform.h"
-#include "support/ListOnlyDeviceType.h"
 #include "support/MainComponentHarness.h"
 
 namespace tavrel
@@ -144,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P (
 /** The live component with its settings panel shown through the "Settings" button. */
 struct SettingsPanelInTheWindow : testing::Test
 {
-    SettingsPanelInTheWindow()
+    explicit SettingsPanelInTheWindow (VirtualAudioOptions device = MainComponentHarness::unpacedDevice()) : h (device)
     {
         h.click ("settingsButton");
     }
@@ -203,11 +202,22 @@ TEST_F (SettingsPanelInTheWindow, ARateChosenThereSwitchesTheDeviceAndTheMainTim
     EXPECT_TRUE (platform.alerts.empty());
 }
 
-TEST_F (SettingsPanelInTheWindow, ADeviceThatRefusesToOpenAlertsAndThePanelStaysUsable)
+/** The virtual type lists, after its own output, one that refuses to open. */
+struct SettingsPanelInTheWindowWithAnUnopenableDevice : SettingsPanelInTheWindow
+{
+    SettingsPanelInTheWindowWithAnUnopenableDevice() : SettingsPanelInTheWindow (withAnUnopenableDevice()) {}
+
+    static VirtualAudioOptions withAnUnopenableDevice()
+    {
+        auto options = MainComponentHarness::unpacedDevice();
+        options.unopenableDeviceNames.add ("Unopenable Output");
+        return options;
+    }
+};
+
+TEST_F (SettingsPanelInTheWindowWithAnUnopenableDevice, ChoosingItAlertsAndThePanelStaysUsable)
 {
     auto& component = h.component();
-    component.deviceManager.addAudioDeviceType (std::make_unique<test::ListOnlyDeviceType> (
-        juce::StringArray ({ "Unopenable Output", VirtualAudioDeviceType::deviceName })));
     h.tick();
     h.runSettingsMenuDeviceWork();
     ASSERT_EQ (deviceList().getText(), VirtualAudioDeviceType::deviceName);

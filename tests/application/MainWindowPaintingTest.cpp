@@ -19,8 +19,6 @@ using test::blend;
 using test::MainComponentHarness;
 using test::pixelIs;
 
-juce::Colour colour (const juce::String& text) { return juce::Colour::fromString (text); }
-
 const auto background = juce::Colour (0xff202328);
 const auto panel = juce::Colour (0xff292c31);
 
@@ -46,10 +44,10 @@ TEST_F (PaintingTest, BackgroundTopBandPanelsAndBrackets)
         { "equaliser panel", 185, 600, panel },
         { "stereo width panel", 670, 600, panel },
         { "meter panel", 845, 600, panel },
-        { "sub-bass bracket, rising end", 31, 580, colour ("FF808080") },
-        { "sub-bass bracket, bottom line", 50, 586, colour ("FF808080") },
-        { "equaliser bracket, left line", 270, 584, colour ("FF808080") },
-        { "equaliser bracket, right end", 598, 575, colour ("FF808080") },
+        { "sub-bass bracket, rising end", 31, 580, colourOf ("FF808080") },
+        { "sub-bass bracket, bottom line", 50, 586, colourOf ("FF808080") },
+        { "equaliser bracket, left line", 270, 584, colourOf ("FF808080") },
+        { "equaliser bracket, right end", 598, 575, colourOf ("FF808080") },
         { "no bracket under a crossover label's edge", 298, 590, panel },
     };
 
@@ -65,8 +63,8 @@ TEST_F (PaintingTest, FilterLabelBackgroundsShowTheSwitchState)
 {
     auto& highPassSwitch = h.find<juce::TextButton> ("highPassEnableButton");
     auto& bandBSwitch = h.find<juce::TextButton> ("parametricEnableButton[1]");
-    const auto offGrey = colour (PARAMETRIC_OFF_BACKGROUND_COLOUR);
-    const auto pink = colour (PINK_COLOUR);
+    const auto offGrey = colourOf (PARAMETRIC_OFF_BACKGROUND_COLOUR);
+    const auto pink = colourOf (PINK_COLOUR);
 
     auto image = h.snapshot ("filter-labels-off");
     EXPECT_TRUE (pixelIs (image, 147, 162, offGrey)) << "high-pass label, off";
@@ -83,7 +81,7 @@ TEST_F (PaintingTest, FilterLabelBackgroundsShowTheSwitchState)
         h.find<juce::Label> (id).setEnabled (true);
 
     image = h.snapshot ("filter-labels-on");
-    EXPECT_TRUE (pixelIs (image, 147, 162, colour (YELLOW_COLOUR))) << "high-pass label, on";
+    EXPECT_TRUE (pixelIs (image, 147, 162, colourOf (YELLOW_COLOUR))) << "high-pass label, on";
     EXPECT_TRUE (pixelIs (image, 592, 162, pink)) << "band B gain label, on";
 
     // While band B's gain label is edited, its background is a quarter of the band's colour.
@@ -146,15 +144,15 @@ juce::Colour expectedLevelPixel (int y, int holdPixels, int peakPixels, int rmsP
     const int offset = y - 239;
 
     if (barsDrawn && offset >= holdPixels && offset < holdPixels + 2)
-        return colour (METER_PEAK_HOLD_COLOUR);
+        return colourOf (METER_PEAK_HOLD_COLOUR);
 
     if (offset < peakPixels)
-        return colour (METER_BACKGROUND_COLOUR);
+        return colourOf (METER_BACKGROUND_COLOUR);
 
     if (! barsDrawn || offset >= 300)
         return panel;
 
-    return offset < rmsPixels ? colour (METER_PEAK_COLOUR) : colour (METER_RMS_COLOUR);
+    return offset < rmsPixels ? colourOf (METER_PEAK_COLOUR) : colourOf (METER_RMS_COLOUR);
 }
 
 testing::AssertionResult columnMatches (const juce::Image& image, int x, const LevelCase& levels, bool barsDrawn)
@@ -248,7 +246,7 @@ TEST_F (PaintingTest, TheFirstPaintDrawsNoLevelBars)
 TEST_F (PaintingTest, TheClipStripLightsAfterAFullScaleBlockUntilAParameterChange)
 {
     auto& runner = h.component().getChainRunner();
-    const auto red = colour (CLIPPING_INDICATOR_COLOUR);
+    const auto red = colourOf (CLIPPING_INDICATOR_COLOUR);
 
     EXPECT_TRUE (pixelIs (h.snapshot(), 900, 235, panel)) << "unlit";
 
@@ -278,7 +276,7 @@ TEST_F (PaintingTest, GainReductionMarkersFollowTheLimiterModeAndThresholds)
     // At rest a bar (the last block's reduction, at least 2 pixels) and its hold line cover
     // the same two rows: the translucent colour is laid twice.
     const auto twice = [] (juce::Colour c) { return blend (blend (panel, c, 0.85f), c, 0.85f); };
-    const auto purple = twice (colour (LIGHT_PURPLE_COLOUR));
+    const auto purple = twice (colourOf (LIGHT_PURPLE_COLOUR));
     const auto white = twice (juce::Colours::white);
     h.tick();
 

@@ -142,26 +142,42 @@ TEST_F (SettingsPanel, ARateChangedOutsideThePanelIsPickedUp)
     EXPECT_EQ (rateList().getText(), "48 kHz");
 }
 
-TEST_F (SettingsPanel, AnEmptySecondDeviceTypeDoesNotCloseTheDevice)
+TEST_F (SettingsPanel, OtherDeviceTypesLeaveTheOpenDeviceListedAndSelected)
 {
+    // The manager opens a chosen name with its current type: other types' names are not listed,
+    // and an empty type neither empties the list nor closes the device.
+    manager.addAudioDeviceType (std::make_unique<ListOnlyDeviceType> (juce::StringArray ("Other Output")));
     manager.addAudioDeviceType (std::make_unique<ListOnlyDeviceType> (juce::StringArray()));
 
-    // Each run refills the list twice: first the virtual device selected, then nothing.
     for (int run = 0; run < 3; ++run)
         runDeviceWork();
 
-    EXPECT_EQ (deviceList().getNumItems(), 0);
+    EXPECT_EQ (itemTexts (deviceList()), juce::StringArray (VirtualAudioDeviceType::deviceName));
+    EXPECT_EQ (deviceList().getText(), VirtualAudioDeviceType::deviceName);
     EXPECT_EQ (openDeviceName(), VirtualAudioDeviceType::deviceName);
     EXPECT_EQ (panel.currentDeviceName, VirtualAudioDeviceType::deviceName);
     EXPECT_TRUE (platform.alerts.empty());
 }
 
-TEST_F (SettingsPanel, ADeviceThatRefusesToOpenAlertsAndThePreviousDeviceIsReopened)
+/** The virtual type listing, after its own output, one that refuses to open. */
+VirtualAudioOptions withAnUnopenableDevice()
 {
-    manager.addAudioDeviceType (std::make_unique<ListOnlyDeviceType> (juce::StringArray ("Unopenable Output")));
+    auto options = unpaced();
+    options.unopenableDeviceNames.add ("Unopenable Output");
+    return options;
+}
+
+class SettingsPanelWithAnUnopenableDevice : public SettingsPanel
+{
+protected:
+    SettingsPanelWithAnUnopenableDevice() : SettingsPanel (withAnUnopenableDevice()) {}
+};
+
+TEST_F (SettingsPanelWithAnUnopenableDevice, ChoosingItAlertsAndThePreviousDeviceIsReopened)
+{
     runDeviceWork();
-    ASSERT_EQ (itemTexts (deviceList()), juce::StringArray ("Unopenable Output"));
-    ASSERT_EQ (openDeviceName(), VirtualAudioDeviceType::deviceName) << "the list without the open device selected nothing";
+    ASSERT_EQ (itemTexts (deviceList()), juce::StringArray ({ VirtualAudioDeviceType::deviceName, "Unopenable Output" }));
+    ASSERT_EQ (deviceList().getText(), VirtualAudioDeviceType::deviceName);
 
     choose (deviceList(), "Unopenable Output");
 

@@ -1,4 +1,5 @@
 #include "jobs/ExportTestSupport.h"
+#include "jobs/OfflineBlockLoop.h"
 #include "support/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,14 @@ namespace tavrel
 namespace
 {
 
-juce::File writeNoiseTrack (const juce::File& file, int length)
+juce::File writeNoiseTrack (const juce::File& file, int length, double rate = 44100.0)
 {
     juce::AudioBuffer<float> samples (2, length);
 
     for (int c = 0; c < 2; ++c)
         test::load (samples, c, test::makeNoise (length, 7u + (unsigned) c, 0.5f), 0, length);
 
-    return test::writeTrack (file, samples, 44100.0);
+    return test::writeTrack (file, samples, rate);
 }
 
 class ExportEndings : public testing::Test
@@ -66,13 +67,27 @@ TEST_F (ExportEndings, OnlyACompletedExportTouchesTheTargetAndNoneLeavesTheTempo
         { "writer refused", [] (ExportEndings& t) { return t.exportTo (t.target, ExportAiff, 32); },
           JobOutcome::Kind::failed, ExportFailure::formatRefused },
         { "completed", [] (ExportEndings& t) { return t.exportTo (t.target); }, JobOutcome::Kind::completed, {} },
+        { "decoder gave up part-way",
+          [] (ExportEndings& t)
+          {
+              return test::exportTrack (test::sourceFor (t.track, 44100.0, MemoryA), { t.target, ExportWav, 44100.0, 24 }, {}, false,
+                                        std::make_unique<test::FailingReader> (44100.0, 6 * 1024, 3 * 1024 + 1));
+          },
+          JobOutcome::Kind::failed, OfflineBlockLoop::cannotReadReason },
+        { "track's rate changed since it was loaded",
+          [] (ExportEndings& t)
+          {
+              writeNoiseTrack (t.track, 6 * 1024 + 100, 48000.0);
+              return t.exportTo (t.target);
+          },
+          JobOutcome::Kind::failed, OfflineBlockLoop::changedSinceLoadReason },
         { "unreadable track",
           [] (ExportEndings& t)
           {
               t.track.replaceWithText ("no longer audio");
               return t.exportTo (t.target);
           },
-          JobOutcome::Kind::failed, ExportFailure::sourceUnreadable },
+          JobOutcome::Kind::failed, OfflineBlockLoop::cannotOpenReason },
     };
 
     for (const auto& ending : endings)

@@ -241,7 +241,7 @@ TEST_F (ExportDialog, AFailureIsShownWithItsReasonAndBack)
     open (dialog, track.getSiblingFile ("gone.wav"));
     click (dialog, "exportButton");
     ASSERT_TRUE (waitForScreen (dialog, Screen::failure));
-    EXPECT_EQ (label (dialog, "statusDetailLabel").getText(), ExportFailure::sourceUnreadable);
+    EXPECT_EQ (label (dialog, "statusDetailLabel").getText(), OfflineBlockLoop::cannotOpenReason);
 }
 
 TEST_F (ExportDialog, ShowsTheProgressAsAWholePercentage)

@@ -4,6 +4,7 @@
 #include "jobs/ExportTrack.h"
 #include "support/FakePlatform.h"
 #include "support/MessageLoop.h"
+#include "support/ParameterSets.h"
 #include "support/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -60,21 +61,19 @@ protected:
         return writeTrack (folder.getChildFile (name), samples, trackRate);
     }
 
-    static ProcessingParameters everyStageOn()
+    /** Every stage on and driven hard (the compressor high, the limiter pushed), so state one
+        run leaves in the chain would show in the next. */
+    static ProcessingParameters hardDriven()
     {
-        ProcessingParameters p;
+        auto p = everyStageOn();
         p.compressorMode = CompressorHigh;
-        p.highPassMode = FilterOn;
-        p.parametricMode[0] = p.parametricMode[1] = FilterOn;
         p.masterVolume = 9.0;
-        p.stereoWidth = 3.0;
-        p.limiterMode = LimiterDual;
         return p;
     }
 
     /** What the main component's export action does: prepare, then open. */
     void open (ExportTrack& dialog, const juce::File& file, double rate = trackRate,
-               const ProcessingParameters& parameters = everyStageOn())
+               const ProcessingParameters& parameters = hardDriven())
     {
         dialog.setBounds (0, 0, 1000, 767);
         dialog.prepareExport (parameters, file, rate, MemoryA, parameters.compressorMode);

@@ -3,6 +3,7 @@
 // The OfflineAnalyzerThreads cases also run under ThreadSanitizer.
 
 #include "application/Colours.h"
+#include "application/NumberText.h"
 #include "jobs/OfflineAnalyzer.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "support/MessageLoop.h"
@@ -119,13 +120,65 @@ TEST_F (OfflineAnalyzerScreen, AnUnreadableSourceShowsItsFailureWithClose)
 
     EXPECT_TRUE (analyzer.isVisible());
     EXPECT_EQ (titleLabel().getText(), "Analysis Failed");
-    EXPECT_EQ (messageLabel().getText(), TrackAnalysis::cannotOpenReason);
+    EXPECT_EQ (messageLabel().getText(), OfflineBlockLoop::cannotOpenReason);
     EXPECT_EQ (progressLabel().getText(), "");
     EXPECT_EQ (speedLabel().getText(), "");
     EXPECT_FALSE (analyzer.job.finished.load());
 
     button().onClick();
     EXPECT_FALSE (analyzer.isVisible());
+}
+
+/** Stands in for a parent's cached image: counts the repaints that reach the parent. */
+struct RepaintCounter final : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++requests; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    void releaseResources() override {}
+
+    int requests = 0;
+};
+
+TEST_F (OfflineAnalyzerScreen, TheTimerRepaintsOnlyWhenWhatItShowsChanges)
+{
+    juce::Component parent;
+    parent.setSize (1000, 767);
+    auto* counter = new RepaintCounter();
+    parent.setCachedComponentImage (counter); // the parent owns it
+    parent.addChildComponent (analyzer);
+    parent.setVisible (true);
+    analyzer.setVisible (true);
+    analyzer.stopTimer(); // ticked by hand below
+
+    const auto repaintsOverTicks = [&] (int ticks)
+    {
+        counter->requests = 0;
+
+        for (int i = 0; i < ticks; ++i)
+            analyzer.timerCallback();
+
+        return counter->requests;
+    };
+
+    analyzer.job.progressPercent = 10.2;
+    EXPECT_GT (repaintsOverTicks (1), 0);
+    EXPECT_EQ (progressLabel().getText(), "10 %");
+    EXPECT_EQ (repaintsOverTicks (5), 0) << "the same progress";
+
+    analyzer.job.progressPercent = 10.4;
+    EXPECT_EQ (repaintsOverTicks (5), 0) << "the same percent text";
+
+    analyzer.job.progressPercent = 11.0;
+    EXPECT_GT (repaintsOverTicks (1), 0);
+    EXPECT_EQ (progressLabel().getText(), "11 %");
+
+    analyzer.job.publish (JobOutcome::failed (OfflineBlockLoop::cannotReadReason));
+    EXPECT_GT (repaintsOverTicks (1), 0);
+    EXPECT_EQ (titleLabel().getText(), "Analysis Failed");
+    EXPECT_EQ (repaintsOverTicks (5), 0) << "an outcome is shown once";
+
+    parent.removeChildComponent (&analyzer);
 }
 
 //==============================================================================
@@ -146,8 +199,8 @@ TEST (OfflineAnalyzerTexts, RoundToTheirDecimalsInFixedNotation)
     TrackAnalysis::Results silence;
 
     for (const auto& c : {
-             ReadoutCase { "progress rounds up", OfflineAnalyzer::progressText (99.6), "100 %" },
-             ReadoutCase { "progress at the start", OfflineAnalyzer::progressText (0.0), "0 %" },
+             ReadoutCase { "progress rounds up", progressText (99.6), "100 %" },
+             ReadoutCase { "progress at the start", progressText (0.0), "0 %" },
              ReadoutCase { "results, one decimal, five lines", OfflineAnalyzer::resultText (results),
                            "Max True Peak: -1.0 dBTP\nIntegrated Loudness: -14.3 LUFS\n\n"
                            "Max Momentary Loudness: -9.8 LUFS\nMax Short Term Loudness: -11.6 LUFS" },

@@ -337,9 +337,9 @@ TEST (TrackAnalysis, ASourceThatCannotBeOpenedOrHasChangedFailsWithItsReason)
         juce::String reason;
     };
 
-    for (const auto& c : { Case { "vanished", juce::File ("/nonexistent/track.wav"), 44100.0, TrackAnalysis::cannotOpenReason },
-                           Case { "not audio", notAudio, 44100.0, TrackAnalysis::cannotOpenReason },
-                           Case { "rate changed since loading", at48k.file(), 44100.0, TrackAnalysis::changedSinceLoadReason } })
+    for (const auto& c : { Case { "vanished", juce::File ("/nonexistent/track.wav"), 44100.0, OfflineBlockLoop::cannotOpenReason },
+                           Case { "not audio", notAudio, 44100.0, OfflineBlockLoop::cannotOpenReason },
+                           Case { "rate changed since loading", at48k.file(), 44100.0, OfflineBlockLoop::changedSinceLoadReason } })
     {
         SCOPED_TRACE (c.name);
         TrackAnalysis analysis;
@@ -366,7 +366,7 @@ TEST (TrackAnalysis, ADecoderThatFailsPartWayEndsTheRunAsAFailure)
     const auto run = analyse (analysis, reader, job, [] (const auto&) {});
 
     EXPECT_EQ (run.outcome.kind, JobOutcome::Kind::failed);
-    EXPECT_EQ (run.outcome.reason, TrackAnalysis::cannotReadReason);
+    EXPECT_EQ (run.outcome.reason, OfflineBlockLoop::cannotReadReason);
     EXPECT_EQ (run.blockLengths.size(), 5u) << "the blocks before the failure were measured, none after it";
 }
 

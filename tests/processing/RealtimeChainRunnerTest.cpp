@@ -176,6 +176,11 @@ TEST (RealtimeChainRunner, ChainEqualsTheStagesRunOneByOneInOrder)
     {
         auto parameters = test::everyStageOn();
         parameters.compressorMode = mode;
+        // Four different band gains, none 0 dB: two bands swapped or one left out would show.
+        parameters.graphicEqualizerGain[0] = 2.0;
+        parameters.graphicEqualizerGain[1] = -1.5;
+        parameters.graphicEqualizerGain[2] = 3.5;
+        parameters.graphicEqualizerGain[3] = -4.0;
         SCOPED_TRACE (mode);
 
         RealtimeChainRunner runner;
