@@ -8,9 +8,8 @@ namespace tavrel
 
 ParameterState::ParameterState()
 {
-    const ProcessingParameters defaults;
-    setActiveMembers (defaults);
-    std::fill (std::begin (memories), std::end (memories), defaults);
+    // The nine slots hold the defaults already: a ProcessingParameters starts as the defaults.
+    setActiveMembers (ProcessingParameters {});
 }
 
 void ParameterState::setActiveMembers (const ProcessingParameters& p) noexcept
