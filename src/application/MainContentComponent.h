@@ -321,7 +321,6 @@ private:
     // Hover help
     juce::Point<int> mousePosition;
     juce::Point<int> lastHelpMousePosition; // where the last update that got past the checks looked
-    juce::Rectangle<int> helpArea;
 
     // Track
     double trackLengthSeconds = -1.0;

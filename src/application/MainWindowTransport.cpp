@@ -55,7 +55,6 @@ namespace
 
 void MainContentComponent::loadTrackButtonClicked()
 {
-    helpArea = {};
     const auto chosen = Platform::current().browseForFileToOpen (chooserTitle, chooserStartFolder(), chooserPatterns);
 
     if (chosen != juce::File())
