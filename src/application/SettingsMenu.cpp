@@ -1,9 +1,9 @@
 #include "application/SettingsMenu.h"
 
-#include "application/Colours.h"
 #include "application/NumberText.h"
 #include "application/OverlayControls.h"
 #include "application/SettingsFile.h"
+#include "lookandfeel/Colours.h"
 #include "platform/Platform.h"
 
 namespace tavrel
