@@ -1,12 +1,12 @@
 #pragma once
 
-#include "application/EULA.h"
-#include "application/LaunchScreen.h"
 #include "application/MeterPixels.h"
-#include "application/NewVersionMenu.h"
 #include "application/ParameterState.h"
-#include "application/SettingsMenu.h"
-#include "application/VeilScreens.h"
+#include "application/overlays/EULA.h"
+#include "application/overlays/LaunchScreen.h"
+#include "application/overlays/NewVersionMenu.h"
+#include "application/overlays/SettingsMenu.h"
+#include "application/overlays/VeilScreens.h"
 #include "jobs/ExportTrack.h"
 #include "jobs/OfflineAnalyzer.h"
 #include "lookandfeel/ButtonLookAndFeels.h"

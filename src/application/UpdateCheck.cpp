@@ -1,8 +1,8 @@
 #include "application/UpdateCheck.h"
 
-#include "application/NewVersionMenu.h"
 #include "application/SettingsFile.h"
 #include "application/UpdateEndpoints.h"
+#include "application/overlays/NewVersionMenu.h"
 #include "lookandfeel/Colours.h"
 #include "platform/Platform.h"
 

@@ -1,7 +1,7 @@
 #include "jobs/OfflineAnalyzer.h"
 
 #include "application/NumberText.h"
-#include "application/OverlayControls.h"
+#include "application/overlays/OverlayControls.h"
 #include "lookandfeel/Colours.h"
 
 namespace tavrel

@@ -1,5 +1,5 @@
-#include "application/EULA.h"
 #include "application/SettingsFile.h"
+#include "application/overlays/EULA.h"
 #include "lookandfeel/Colours.h"
 #include "support/ComponentSearch.h"
 #include "support/FakePlatform.h"

@@ -1,4 +1,4 @@
-#include "application/LaunchScreen.h"
+#include "application/overlays/LaunchScreen.h"
 #include "lookandfeel/Colours.h"
 #include "support/ComponentSearch.h"
 #include "support/MessageLoop.h"

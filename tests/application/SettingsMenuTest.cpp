@@ -1,5 +1,5 @@
 #include "application/SettingsFile.h"
-#include "application/SettingsMenu.h"
+#include "application/overlays/SettingsMenu.h"
 #include "lookandfeel/Colours.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "platform/VirtualAudioDevice.h"

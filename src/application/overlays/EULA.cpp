@@ -1,8 +1,8 @@
-#include "application/EULA.h"
+#include "application/overlays/EULA.h"
 
 #include "BinaryData.h"
-#include "application/OverlayControls.h"
 #include "application/SettingsFile.h"
+#include "application/overlays/OverlayControls.h"
 #include "lookandfeel/Colours.h"
 #include "platform/Platform.h"
 
