@@ -1,4 +1,4 @@
-#include "jobs/ExportTrack.h"
+#include "application/overlays/ExportTrack.h"
 
 #include "application/NumberText.h"
 #include "application/SettingsFile.h"

@@ -1,4 +1,4 @@
-#include "jobs/ExportTrackTestSupport.h"
+#include "ExportTrackTestSupport.h"
 
 #include "application/SettingsFile.h"
 #include "lookandfeel/Colours.h"

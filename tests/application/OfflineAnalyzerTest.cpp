@@ -3,7 +3,7 @@
 // The OfflineAnalyzerThreads cases also run under ThreadSanitizer.
 
 #include "application/NumberText.h"
-#include "jobs/OfflineAnalyzer.h"
+#include "application/overlays/OfflineAnalyzer.h"
 #include "lookandfeel/Colours.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "support/MessageLoop.h"

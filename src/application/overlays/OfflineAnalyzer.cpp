@@ -1,4 +1,4 @@
-#include "jobs/OfflineAnalyzer.h"
+#include "application/overlays/OfflineAnalyzer.h"
 
 #include "application/NumberText.h"
 #include "application/overlays/OverlayControls.h"
