@@ -73,7 +73,9 @@ AnalysisRun analyse (TrackAnalysis& analysis, juce::AudioFormatReader& reader, J
 
 AnalysisRun analyse (TrackAnalysis& analysis, const juce::File& file)
 {
-    auto reader = OfflineBlockLoop::openSource (file);
+    // Read by the format itself: the block arithmetic holds for a track without samples too,
+    // which no job is ever given (the window refuses to load it).
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
     JobRun job;
     job.resetForNewRun();
     return analyse (analysis, *reader, job, [] (const auto&) {});
