@@ -1,5 +1,6 @@
 #include "jobs/ExportTestSupport.h"
 #include "jobs/OfflineBlockLoop.h"
+#include "support/DamagedTracks.h"
 #include "support/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,21 @@ TEST_F (ExportEndings, OnlyACompletedExportTouchesTheTargetAndNoneLeavesTheTempo
           [] (ExportEndings& t)
           {
               writeNoiseTrack (t.track, 6 * 1024 + 100, 48000.0);
+              return t.exportTo (t.target);
+          },
+          JobOutcome::Kind::failed, OfflineBlockLoop::changedSinceLoadReason },
+        { "track replaced by six channels",
+          [] (ExportEndings& t)
+          {
+              test::writeTrack (t.track, test::noiseTrack (6, 4410), 44100.0);
+              return t.exportTo (t.target);
+          },
+          JobOutcome::Kind::failed, OfflineBlockLoop::changedSinceLoadReason },
+        { "track's header damaged to claim 9217 channels", // JUCE's WAV reader would never return from a read
+          [] (ExportEndings& t)
+          {
+              writeNoiseTrack (t.track, 44100);
+              test::claimChannels (t.track, 9217);
               return t.exportTo (t.target);
           },
           JobOutcome::Kind::failed, OfflineBlockLoop::changedSinceLoadReason },
