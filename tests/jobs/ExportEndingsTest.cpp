@@ -1,3 +1,4 @@
+#include "jobs/CheckedFileOutputStream.h"
 #include "jobs/ExportTestSupport.h"
 #include "jobs/OfflineBlockLoop.h"
 #include "support/DamagedTracks.h"
@@ -111,11 +112,14 @@ TEST_F (ExportEndings, OnlyACompletedExportTouchesTheTargetAndNoneLeavesTheTempo
         SCOPED_TRACE (ending.name);
         folder.getChildFile (temporaryExportFileName).replaceWithText ("left over by a crash");
         const auto before = test::contentsOf (target);
+        const auto syncsBefore = CheckedFileOutputStream::getNumSyncs();
         const auto outcome = ending.run (*this);
 
         EXPECT_EQ (outcome.kind, ending.kind);
         EXPECT_TRUE (outcome.reason.startsWith (ending.reasonStart)) << outcome.reason;
         EXPECT_FALSE (temporaryFileLeft());
+        // Forcing a file to the disk takes long; an abandoned one is removed without it.
+        EXPECT_EQ (CheckedFileOutputStream::getNumSyncs() - syncsBefore, ending.kind == JobOutcome::Kind::completed ? 1 : 0);
 
         if (ending.kind == JobOutcome::Kind::completed)
         {
