@@ -65,10 +65,13 @@ MainContentComponent::~MainContentComponent()
 
 void MainContentComponent::openAudioDevice()
 {
-    // A real device when one opens, else the virtual output. The manager's error text is of
-    // no use to the user: no device simply means no sound, and the window runs on.
-    openDefaultOutputDevice (deviceManager, 0, 2);
+    // A real device when one opens, else the virtual output, opened once: setAudioChannels
+    // initialises the manager (the default device) and attaches this component as its source,
+    // so the fallback only opens the virtual output when nothing else did. The manager's error
+    // text is of no use to the user: no device simply means no sound, and the window runs on.
+    addVirtualOutputType (deviceManager);
     setAudioChannels (0, 2);
+    openVirtualOutputIfNoneOpen (deviceManager, {});
 }
 
 void MainContentComponent::handDeviceFactsToSettingsMenu()

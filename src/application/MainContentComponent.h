@@ -102,7 +102,8 @@ public:
 
     /** Opens a track and installs it in the transport, stopped at its start, with the chain
         prepared again. A file that no format reads changes nothing; one with more than two
-        channels or without samples leaves the current track as it was, with a message. */
+        channels or without samples leaves the current track as it was, with a message. The
+        track is opened as the jobs open it (openTrack): its length is the audio it holds. */
     void loadTrack (const juce::File& file);
 
     /** The space key's request: pause while playing, else play (a track must be loaded). */

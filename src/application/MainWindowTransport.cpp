@@ -11,6 +11,7 @@
 #include "application/MainContentComponent.h"
 
 #include "application/SettingsFile.h"
+#include "jobs/TrackOpener.h"
 
 namespace tavrel
 {
@@ -63,32 +64,26 @@ void MainContentComponent::loadTrackButtonClicked()
 
 void MainContentComponent::loadTrack (const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    // Opened as the jobs open it, so the length shown and played is the one they process.
+    auto track = openTrack (formatManager, file);
 
-    if (reader == nullptr)
+    if (track.refusal == OpenedTrack::Refusal::unreadable)
         return;
 
     // The folder is remembered for any file a format can read, even one refused below.
     SettingsFile::writeText (SettingsFile::fileSettingsElement, SettingsFile::importDirectoryAttribute,
                              file.getParentDirectory().getFullPathName());
 
-    if (reader->numChannels > 2)
+    if (track.refusal != OpenedTrack::Refusal::none)
     {
-        statusLabel.setText (tooManyChannelsText, juce::dontSendNotification);
+        const bool tooManyChannels = track.refusal == OpenedTrack::Refusal::notMonoOrStereo;
+        statusLabel.setText (tooManyChannels ? tooManyChannelsText : noSamplesText, juce::dontSendNotification);
         return;
     }
 
-    // A file without samples (or without a rate to play them at) would leave a track that
-    // cannot play, seek or export: it is refused like one with too many channels.
-    if (reader->numChannels < 1 || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0))
-    {
-        statusLabel.setText (noSamplesText, juce::dontSendNotification);
-        return;
-    }
-
-    const auto numChannels = (int) reader->numChannels;
-    const double rate = reader->sampleRate;
-    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+    const auto numChannels = (int) track.reader->numChannels;
+    const double rate = track.reader->sampleRate;
+    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (track.reader.release(), true);
 
     // stop() waits for the audio thread to render a stopped block, which it cannot do while
     // the guard is held: the old track stops first.

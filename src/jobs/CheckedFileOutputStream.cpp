@@ -9,17 +9,21 @@ CheckedFileOutputStream::CheckedFileOutputStream (const juce::File& f, int size,
       bufferSize ((size_t) juce::jmax (1, size)),
       status (statusToUpdate)
 {
-    // An existing file is opened at its end; start it afresh.
-    check (file.openedOk() && file.setPosition (0) && file.truncate().wasOk());
+    // An existing file is opened at its end; start it afresh. A new one is left alone: JUCE's
+    // truncate syncs the file, and a file cut to nothing is written out to the disk when it
+    // closes (ext4 does so for files replaced in place), which a cancel would wait for.
+    check (file.openedOk() && (file.getPosition() == 0 || (file.setPosition (0) && file.truncate().wasOk())));
 }
 
 CheckedFileOutputStream::~CheckedFileOutputStream()
 {
     flush();
 
-    if (file.openedOk())
+    // juce::FileOutputStream::flush syncs; its destructor only writes and closes.
+    if (syncOnClose && file.openedOk())
     {
         file.flush(); // to the disk, before anyone renames the file into place
+        ++numSyncs;
         check (file.getStatus().wasOk());
     }
 }

@@ -186,8 +186,9 @@ JobOutcome renderExport (OfflineBlockLoop::OpenedSource track, const ExportSourc
 
     const int numChannels = (int) juce::jlimit (1u, 2u, reader->numChannels);
     WriteStatus writeStatus;
-    std::unique_ptr<juce::OutputStream> stream =
-        std::make_unique<CheckedFileOutputStream> (temporary.file, streamBufferBytes, writeStatus);
+    auto checkedStream = std::make_unique<CheckedFileOutputStream> (temporary.file, streamBufferBytes, writeStatus);
+    auto& temporaryStream = *checkedStream; // owned by the writer from here on, until the writer goes
+    std::unique_ptr<juce::OutputStream> stream = std::move (checkedStream);
 
     if (writeStatus.failed)
         return JobOutcome::failed (withSystemWords (ExportFailure::folderNotWritable, writeStatus.error, "."));
@@ -235,6 +236,12 @@ JobOutcome renderExport (OfflineBlockLoop::OpenedSource track, const ExportSourc
 
     reader.reset();
     const auto numWritten = samples.getNumWritten();
+
+    // Only a file that may replace the target is worth its sync; a cancelled or failed run
+    // closes and removes its file without one, so it ends at once.
+    if (written)
+        temporaryStream.syncWhenClosed();
+
     writer.reset(); // completes the file: header sizes, the encoder's last frames, the last flush
 
     if (! written || writeStatus.failed)

@@ -1,5 +1,7 @@
 #include "jobs/OfflineBlockLoop.h"
 
+#include "jobs/TrackOpener.h"
+
 namespace tavrel
 {
 
@@ -10,24 +12,33 @@ const juce::String OfflineBlockLoop::changedSinceLoadReason =
 const juce::String OfflineBlockLoop::cannotReadReason =
     "The track could not be read to its end.\nThe file may be damaged or no longer available.";
 
+namespace
+{
+    OpenedTrack openWithBasicFormats (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        return openTrack (formats, file);
+    }
+}
+
 std::unique_ptr<juce::AudioFormatReader> OfflineBlockLoop::openSource (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+    return openWithBasicFormats (file).reader;
 }
 
 OfflineBlockLoop::OpenedSource OfflineBlockLoop::openSource (const juce::File& file, double loadedSampleRate)
 {
-    auto reader = openSource (file);
+    auto track = openWithBasicFormats (file);
 
-    if (reader == nullptr)
+    if (track.refusal == OpenedTrack::Refusal::unreadable)
         return { nullptr, cannotOpenReason };
 
-    if (reader->sampleRate != loadedSampleRate)
+    // It loaded once, so a file the window would refuse now is not the one it loaded.
+    if (track.reader == nullptr || track.reader->sampleRate != loadedSampleRate)
         return { nullptr, changedSinceLoadReason };
 
-    return { std::move (reader), {} };
+    return { std::move (track.reader), {} };
 }
 
 double OfflineBlockLoop::progressBeforeBlock (juce::int64 blockIndex, juce::int64 totalSamples) noexcept

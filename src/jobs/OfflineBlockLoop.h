@@ -68,12 +68,14 @@ public:
         juce::String failureReason; // empty with a reader
     };
 
-    /** Opens a track with the framework's basic formats; null when it cannot be read. */
+    /** Opens a track with the framework's basic formats as the window opens one (openTrack);
+        null when it cannot be read or would be refused. */
     static std::unique_ptr<juce::AudioFormatReader> openSource (const juce::File& file);
 
-    /** Opens a job's track, which must still have the rate it had when it was loaded: the job's
-        chain (and meter) were prepared for that rate, and a track that has changed since would
-        be processed and converted as if it had not. */
+    /** Opens a job's track as the window opens one, which must still be one the window accepts
+        and have the rate it had when it was loaded: the job's chain (and meter) were prepared
+        for that rate, and a track that has changed since would be processed and converted as
+        if it had not. */
     static OpenedSource openSource (const juce::File& file, double loadedSampleRate);
 
     /** progressPercent before block i of a track of totalSamples samples: 100 * (1024 i) / L,

@@ -37,8 +37,13 @@ juce::String SystemPlatform::fetchText (const juce::URL& url)
     if (stream == nullptr)
         return {};
 
+    // One byte more than allowed tells a reply that is too long from one that just fits.
     juce::MemoryBlock data;
-    stream->readIntoMemoryBlock (data, maximumFetchBytes);
+    stream->readIntoMemoryBlock (data, maximumFetchBytes + 1);
+
+    if (data.getSize() > (size_t) maximumFetchBytes)
+        return {};
+
     return data.toString();
 }
 

@@ -22,7 +22,8 @@ class Platform
 public:
     virtual ~Platform() = default;
 
-    /** GET of a short text; empty on any failure. Never blocks for longer than its time-outs. */
+    /** GET of a short text, its whole body; empty on any failure. Never blocks for longer than
+        its time-outs. */
     virtual juce::String fetchText (const juce::URL& url) = 0;
 
     /** Modal dialogs; each returns a default-constructed File when the user cancels. */
@@ -52,8 +53,9 @@ public:
     /** timeoutMs bounds both the connection and a stalled transfer (below 100 bytes/s). */
     explicit SystemPlatform (int timeoutMs = 5000) : fetchTimeoutMs (timeoutMs) {}
 
-    /** A version text is a few bytes; anything longer than this is cut. */
-    static constexpr int maximumFetchBytes = 4096;
+    /** The whole reply is read: a server's error page carries its marker anywhere in it. No
+        version reply comes near this size; a longer one counts as no answer. */
+    static constexpr int maximumFetchBytes = 1 << 20;
 
     juce::String fetchText (const juce::URL& url) override;
     juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFolder,

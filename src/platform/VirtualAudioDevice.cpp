@@ -109,6 +109,10 @@ juce::String VirtualAudioDevice::open (const juce::BigInteger&, const juce::BigI
     blocksRendered = 0;
     lastError.clear();
     opened = true;
+
+    if (options.onOpen)
+        options.onOpen();
+
     return {};
 }
 
@@ -248,15 +252,15 @@ namespace
     }
 }
 
-juce::String openDefaultOutputDevice (juce::AudioDeviceManager& deviceManager,
-                                      int numInputChannels, int numOutputChannels)
+void addVirtualOutputType (juce::AudioDeviceManager& deviceManager)
 {
     // getAvailableDeviceTypes() creates the platform's types first, so a real device is preferred.
     if (! hasVirtualType (deviceManager))
         deviceManager.addAudioDeviceType (std::make_unique<VirtualAudioDeviceType>());
+}
 
-    auto error = deviceManager.initialise (numInputChannels, numOutputChannels, nullptr, true);
-
+juce::String openVirtualOutputIfNoneOpen (juce::AudioDeviceManager& deviceManager, const juce::String& error)
+{
     // With no sound card initialise() reports no error but opens nothing: look at the device.
     if (deviceManager.getCurrentAudioDevice() != nullptr)
         return error;
@@ -267,6 +271,14 @@ juce::String openDefaultOutputDevice (juce::AudioDeviceManager& deviceManager,
         return {};
 
     return error.isNotEmpty() ? error : juce::String ("No audio output device could be opened");
+}
+
+juce::String openDefaultOutputDevice (juce::AudioDeviceManager& deviceManager,
+                                      int numInputChannels, int numOutputChannels)
+{
+    addVirtualOutputType (deviceManager);
+    return openVirtualOutputIfNoneOpen (deviceManager,
+                                        deviceManager.initialise (numInputChannels, numOutputChannels, nullptr, true));
 }
 
 juce::String openVirtualOutputDeviceOnly (juce::AudioDeviceManager& deviceManager,

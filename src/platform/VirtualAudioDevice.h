@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <functional>
 
 // An output device of our own for machines without a sound card (ALSA's "null" output is not
 // paced, so a track would "play" in milliseconds). Two output channels, the standard rates,
@@ -22,6 +23,7 @@ struct VirtualAudioOptions
     double defaultSampleRate = 44100.0; // offered besides the standard rates when it is none of them
     juce::StringArray unopenableDeviceNames; // listed after the virtual output; each refuses to open,
                                              // as a device held by another program does
+    std::function<void()> onOpen;            // called after each successful open (tests count them)
 };
 
 class VirtualAudioDevice final : public juce::AudioIODevice
@@ -107,6 +109,13 @@ public:
 private:
     const VirtualAudioOptions options;
 };
+
+/** Registers the virtual output type beside the platform's own (after them), once. */
+void addVirtualOutputType (juce::AudioDeviceManager& deviceManager);
+
+/** After the manager was initialised with the virtual type registered: when no device opened,
+    opens the virtual one. Returns the initialisation's error text, or empty once one is open. */
+juce::String openVirtualOutputIfNoneOpen (juce::AudioDeviceManager& deviceManager, const juce::String& error);
 
 /** Opens the default output device with the given channels; when no real device can be opened,
     opens the virtual one instead. Returns the device manager's error text (empty on success). */

@@ -395,6 +395,21 @@ TEST (MainWindowConstruction, StartsWithTheDeviceFactsAndMetersAtRest)
     EXPECT_EQ (runner.peakMeterValue[0].load(), -100.0);
 }
 
+TEST (MainWindowConstruction, OpensItsOutputOnce)
+{
+    // Opening a device twice at start closes it in between and tells every listener twice.
+    test::FakePlatform platform;
+    int opens = 0;
+    auto options = MainComponentHarness::unpacedDevice();
+    options.onOpen = [&opens] { ++opens; };
+    MainComponentHarness h (options);
+
+    EXPECT_EQ (opens, 1);
+    ASSERT_NE (h.device(), nullptr);
+    h.renderBlocks (1);
+    EXPECT_EQ (h.device()->getNumBlocksRendered(), 1) << "the component is the open device's source";
+}
+
 TEST (MainWindowConstruction, StartUpLeavesTheFormatsRegisteredAndTheTimerRunning)
 {
     test::FakePlatform platform;

@@ -5,6 +5,7 @@
 #include "MainWindowTrackTestSupport.h"
 
 #include "application/SettingsFile.h"
+#include "support/DamagedTracks.h"
 
 namespace tavrel
 {
@@ -152,6 +153,44 @@ INSTANTIATE_TEST_SUITE_P (Files, MainWindowDrops, testing::Values (
                     return path (f); },
                true, noSamples, false, "empty" }),
     [] (const testing::TestParamInfo<DropCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Tracks whose headers claim more than their files hold
+
+class MainWindowTrackLength : public TrackFixture, public testing::WithParamInterface<test::DamagedTrack> {};
+
+TEST_P (MainWindowTrackLength, IsWhatTheFileHoldsAndPlaysToItsEnd)
+{
+    const auto& row = GetParam();
+    h.loadTrack (test::writeDamagedTrack (tracksFolder(), row));
+    ASSERT_EQ (component().getTransportState(), MainContentComponent::Stopped);
+    const double seconds = row.heldFrames / 44100.0;
+    EXPECT_DOUBLE_EQ (component().getTrackLengthSeconds(), seconds);
+
+    // The seek bar spans that length both ways: pressed at 0.8, and moved on by the timer.
+    h.seekTo (0.8);
+    EXPECT_NEAR (transportSeconds(), 0.8 * seconds, 1.0e-9);
+    h.tick();
+    EXPECT_DOUBLE_EQ (h.find<juce::Slider> ("seekBar").getValue(), 1.0 / seconds) << "whole seconds over the length";
+
+    // Played from there, it stops where its audio ends.
+    h.play();
+    const double blocksToTheEnd = (row.heldFrames - 0.8 * row.heldFrames) / 512.0;
+    int blocks = 0;
+
+    while (component().getTransportState() == MainContentComponent::Playing && blocks < 4 * blocksToTheEnd)
+    {
+        h.renderBlocks (1);
+        h.pumpMessages();
+        ++blocks;
+    }
+
+    EXPECT_EQ (component().getTransportState(), MainContentComponent::Stopped);
+    EXPECT_NEAR (blocks, blocksToTheEnd, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Tracks, MainWindowTrackLength, testing::ValuesIn (test::damagedTracks()),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // The chooser

@@ -125,5 +125,29 @@ TEST (UpdateCheckAtStart, AServerThatAcceptsAndNeverAnswersDelaysTheWindowOnlyBy
     EXPECT_TRUE (h.find<juce::Component> ("launchScreen").isVisible()) << "start-up went on after the silence";
 }
 
+TEST (UpdateCheckAtStart, AnErrorPageWithItsMarkerFarInsideSendsTheCheckToTheStore)
+{
+    // The real fetch on local servers: the update host's error page names its failure only
+    // after its head and styles, the store host has the version.
+    auto page = juce::String::repeatedString ("<p>page</p>", 2000).substring (0, 20000);
+    page = page.substring (0, 10000) + "Oops!" + page.substring (10005);
+    test::LocalServer updateHost (page), storeHost ("1.0.3");
+    SystemPlatform system;
+    test::FakePlatform platform;
+    platform.fetchHandler = [&] (const juce::URL& url)
+    {
+        return system.fetchText (url.toString (false) == mainPage ? updateHost.url() : storeHost.url());
+    };
+
+    MainComponentHarness h (MainComponentHarness::unpacedDevice(), MainComponentHarness::StartOverlays::shown);
+    const auto& notice = h.find<NewVersionMenu> ("newVersionMenu");
+
+    EXPECT_EQ (platform.fetchedUrls, (std::vector<juce::String> { mainPage, storePage }));
+    EXPECT_TRUE (notice.useStoreHost);
+    EXPECT_TRUE (notice.isVisible());
+    EXPECT_EQ (notice.getMessage(), "Your version is: 1.0.2\nThe latest version is: 1.0.3"
+                                    "\n\n\nWould you like to download the latest version now?");
+}
+
 } // namespace
 } // namespace tavrel

@@ -1,5 +1,7 @@
+#include "jobs/CheckedFileOutputStream.h"
 #include "jobs/ExportTestSupport.h"
 #include "jobs/OfflineBlockLoop.h"
+#include "support/DamagedTracks.h"
 #include "support/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,21 @@ TEST_F (ExportEndings, OnlyACompletedExportTouchesTheTargetAndNoneLeavesTheTempo
               return t.exportTo (t.target);
           },
           JobOutcome::Kind::failed, OfflineBlockLoop::changedSinceLoadReason },
+        { "track replaced by six channels",
+          [] (ExportEndings& t)
+          {
+              test::writeTrack (t.track, test::noiseTrack (6, 4410), 44100.0);
+              return t.exportTo (t.target);
+          },
+          JobOutcome::Kind::failed, OfflineBlockLoop::changedSinceLoadReason },
+        { "track's header damaged to claim 9217 channels", // JUCE's WAV reader would never return from a read
+          [] (ExportEndings& t)
+          {
+              writeNoiseTrack (t.track, 44100);
+              test::claimChannels (t.track, 9217);
+              return t.exportTo (t.target);
+          },
+          JobOutcome::Kind::failed, OfflineBlockLoop::changedSinceLoadReason },
         { "unreadable track",
           [] (ExportEndings& t)
           {
@@ -95,11 +112,14 @@ TEST_F (ExportEndings, OnlyACompletedExportTouchesTheTargetAndNoneLeavesTheTempo
         SCOPED_TRACE (ending.name);
         folder.getChildFile (temporaryExportFileName).replaceWithText ("left over by a crash");
         const auto before = test::contentsOf (target);
+        const auto syncsBefore = CheckedFileOutputStream::getNumSyncs();
         const auto outcome = ending.run (*this);
 
         EXPECT_EQ (outcome.kind, ending.kind);
         EXPECT_TRUE (outcome.reason.startsWith (ending.reasonStart)) << outcome.reason;
         EXPECT_FALSE (temporaryFileLeft());
+        // Forcing a file to the disk takes long; an abandoned one is removed without it.
+        EXPECT_EQ (CheckedFileOutputStream::getNumSyncs() - syncsBefore, ending.kind == JobOutcome::Kind::completed ? 1 : 0);
 
         if (ending.kind == JobOutcome::Kind::completed)
         {

@@ -4,6 +4,7 @@
 
 #include "jobs/TrackAnalysis.h"
 #include "processing/RealtimeChainRunner.h"
+#include "support/DamagedTracks.h"
 #include "support/Libebur128Reference.h"
 #include "support/LoudnessSignals.h"
 #include "support/ParameterSets.h"
@@ -35,18 +36,6 @@ juce::AudioBuffer<float> stereoNoise (int length, float amplitude = 0.5f)
     }
 
     return samples;
-}
-
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
 }
 
 /** One run of the analysis on the calling thread, with everything it measured. */
@@ -84,7 +73,9 @@ AnalysisRun analyse (TrackAnalysis& analysis, juce::AudioFormatReader& reader, J
 
 AnalysisRun analyse (TrackAnalysis& analysis, const juce::File& file)
 {
-    auto reader = OfflineBlockLoop::openSource (file);
+    // Read by the format itself: the block arithmetic holds for a track without samples too,
+    // which no job is ever given (the window refuses to load it).
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
     JobRun job;
     job.resetForNewRun();
     return analyse (analysis, *reader, job, [] (const auto&) {});
@@ -179,8 +170,8 @@ TEST (TrackAnalysis, ParametersChangedAfterThePreparationDoNotReachTheCopy)
     preparedWithTheChange.prepare (parameters, track.file(), 44100.0, MemoryA, parameters.compressorMode);
 
     const auto run = analyse (changedAfterwards, track.file());
-    EXPECT_TRUE (sameSamples (run.processed, analyse (reference, track.file()).processed));
-    EXPECT_FALSE (sameSamples (run.processed, analyse (preparedWithTheChange, track.file()).processed))
+    EXPECT_TRUE (test::sameSamples (run.processed, analyse (reference, track.file()).processed));
+    EXPECT_FALSE (test::sameSamples (run.processed, analyse (preparedWithTheChange, track.file()).processed))
         << "the change would have been audible";
 }
 
@@ -326,6 +317,9 @@ INSTANTIATE_TEST_SUITE_P (TrackAnalysis, TrackAnalysisBlocks, testing::ValuesIn 
 TEST (TrackAnalysis, ASourceThatCannotBeOpenedOrHasChangedFailsWithItsReason)
 {
     const TemporaryTrack at48k (stereoNoise (4096), 48000.0);
+    const TemporaryTrack sixChannels (test::noiseTrack (6, 4096), 44100.0);
+    const TemporaryTrack claims9217Channels (stereoNoise (44100), 44100.0);
+    test::claimChannels (claims9217Channels.file(), 9217); // no frame fits JUCE's WAV read buffer: it would never return
     auto notAudio = juce::File::createTempFile (".wav");
     notAudio.replaceWithText ("not audio");
 
@@ -339,7 +333,10 @@ TEST (TrackAnalysis, ASourceThatCannotBeOpenedOrHasChangedFailsWithItsReason)
 
     for (const auto& c : { Case { "vanished", juce::File ("/nonexistent/track.wav"), 44100.0, OfflineBlockLoop::cannotOpenReason },
                            Case { "not audio", notAudio, 44100.0, OfflineBlockLoop::cannotOpenReason },
-                           Case { "rate changed since loading", at48k.file(), 44100.0, OfflineBlockLoop::changedSinceLoadReason } })
+                           Case { "rate changed since loading", at48k.file(), 44100.0, OfflineBlockLoop::changedSinceLoadReason },
+                           Case { "six channels since loading", sixChannels.file(), 44100.0, OfflineBlockLoop::changedSinceLoadReason },
+                           Case { "header claiming 9217 channels", claims9217Channels.file(), 44100.0,
+                                  OfflineBlockLoop::changedSinceLoadReason } })
     {
         SCOPED_TRACE (c.name);
         TrackAnalysis analysis;

@@ -17,6 +17,24 @@ TEST (SystemPlatform, FetchesAShortTextOverHttp)
     EXPECT_EQ (SystemPlatform (2000).fetchText (server.url()), "1.0.3");
 }
 
+TEST (SystemPlatform, ReadsTheWholeReplyUpToItsLimitAndNothingOfALongerOne)
+{
+    const struct { const char* name; int length; bool whole; } cases[] = {
+        { "an error page", 20000, true },
+        { "exactly the limit", SystemPlatform::maximumFetchBytes, true },
+        { "one byte over", SystemPlatform::maximumFetchBytes + 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto body = juce::String::repeatedString ("x", c.length);
+        LocalServer server (body);
+        const auto reply = SystemPlatform (5000).fetchText (server.url());
+        EXPECT_EQ (reply.length(), c.whole ? c.length : 0) << c.name;
+        EXPECT_TRUE (reply == (c.whole ? body : juce::String())) << c.name;
+    }
+}
+
 TEST (SystemPlatform, AStalledServerEndsInAnEmptyReplyInsteadOfBlocking)
 {
     LocalServer server ({}, true);

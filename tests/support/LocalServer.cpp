@@ -41,7 +41,24 @@ void LocalServer::run()
 
     const auto reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
                        + juce::String (body.getNumBytesAsUTF8()) + "\r\nConnection: close\r\n\r\n" + body;
-    client->write (reply.toRawUTF8(), (int) reply.getNumBytesAsUTF8());
+    // A long reply leaves in pieces, as the socket's buffer empties.
+    const auto* bytes = reply.toRawUTF8();
+    auto remaining = (int) reply.getNumBytesAsUTF8();
+
+    while (remaining > 0 && ! threadShouldExit())
+    {
+        const auto sent = client->write (bytes, remaining);
+
+        if (sent > 0)
+        {
+            bytes += sent;
+            remaining -= sent;
+        }
+        else if (client->waitUntilReady (false, 1000) < 0)
+        {
+            return;
+        }
+    }
 }
 
 } // namespace tavrel::test

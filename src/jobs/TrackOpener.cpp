@@ -1,0 +1,74 @@
+#include "jobs/TrackOpener.h"
+
+#include <algorithm>
+
+namespace tavrel
+{
+
+namespace
+{
+    struct FormatReader
+    {
+        juce::AudioFormat* format = nullptr;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+    };
+
+    /** The reader the manager would create, and the format that created it. */
+    FormatReader createReader (juce::AudioFormatManager& formats, const juce::File& file)
+    {
+        for (auto* format : formats)
+            if (format->canHandleFile (file))
+                if (auto stream = file.createInputStream())
+                    if (auto* reader = format->createReaderFor (stream.release(), true))
+                        return { format, std::unique_ptr<juce::AudioFormatReader> (reader) };
+
+        return {};
+    }
+
+    /** The whole frames the file holds after the start of its audio data, at most `claimed`.
+        A format without a memory-mapped reader (a compressed one) cannot tell: `claimed`. */
+    juce::int64 framesHeld (juce::AudioFormat& format, const juce::File& file, juce::int64 claimed)
+    {
+        std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file));
+
+        if (mapped == nullptr)
+            return claimed;
+
+        // A frame takes at least one byte, so the file holds no more frames than bytes. Asking
+        // for no more keeps the byte arithmetic in range whatever a damaged header claims;
+        // the map itself stops at the end of the file. A file with no audio data to map maps
+        // nothing and holds no frame.
+        mapped->mapSectionOfFile ({ 0, std::min (claimed, file.getSize()) });
+        return std::min (claimed, mapped->getMappedSection().getEnd());
+    }
+}
+
+OpenedTrack openTrack (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    auto opened = createReader (formats, file);
+
+    if (opened.reader == nullptr)
+        return {};
+
+    auto& reader = opened.reader;
+
+    // Checked before anything is read: a header claiming thousands of channels makes a
+    // format's reader loop forever on a buffer too small for one frame.
+    if (reader->numChannels > 2)
+        return { nullptr, OpenedTrack::Refusal::notMonoOrStereo };
+
+    if (reader->numChannels < 1 || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0))
+        return { nullptr, OpenedTrack::Refusal::noAudio };
+
+    const auto held = framesHeld (*opened.format, file, reader->lengthInSamples);
+
+    if (held <= 0)
+        return { nullptr, OpenedTrack::Refusal::noAudio };
+
+    if (held < reader->lengthInSamples)
+        reader = std::make_unique<juce::AudioSubsectionReader> (reader.release(), 0, held, true);
+
+    return { std::move (reader), OpenedTrack::Refusal::none };
+}
+
+} // namespace tavrel

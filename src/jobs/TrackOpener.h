@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+// The one way a track is opened: for playback in the main window and for both offline jobs,
+// so that all three agree on what the track is and how long it is.
+//
+// A track must have one or two channels, samples, and a rate to play them at. A WAV or AIFF
+// file whose header claims more audio than the file holds (a recorder that stopped without
+// closing its file, a copy or a download cut short) is taken at the whole frames it really
+// holds after the start of its audio data: the format's memory-mapped reader knows where that
+// data starts and clips to the file's size. The format's own reader still decodes every
+// sample, so a file that holds all it claims reads exactly as that reader reads it.
+//
+// Compressed tracks (FLAC, MP3, Ogg Vorbis) are taken at the length their decoder reports:
+// their real end could only be found by decoding them.
+//
+// Headless; any thread. Opening reads the file's header, never its audio.
+
+namespace tavrel
+{
+
+struct OpenedTrack
+{
+    enum class Refusal
+    {
+        none,
+        unreadable,      // no registered format reads the file
+        notMonoOrStereo, // more than two channels
+        noAudio          // no channel, no sample or no rate
+    };
+
+    std::unique_ptr<juce::AudioFormatReader> reader; // null unless refusal is none
+    Refusal refusal = Refusal::unreadable;
+};
+
+/** Opens the file with the first registered format that reads it (as
+    juce::AudioFormatManager::createReaderFor does) and applies the rules above. */
+OpenedTrack openTrack (juce::AudioFormatManager& formats, const juce::File& file);
+
+} // namespace tavrel
