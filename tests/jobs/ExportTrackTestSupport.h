@@ -18,8 +18,8 @@
 namespace tavrel::test
 {
 
-/** An export dialog whose runs wait at their start until the gate opens. The gate lives
-    outside the dialog, so a test opens it whenever it likes, even as the dialog goes. */
+/** An export dialog whose runs wait at their start until the gate opens. The gate belongs to
+    the test, which opens it before the dialog goes: the destructor waits for the run. */
 class GatedExportTrack final : public ExportTrack
 {
 public:
