@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tavrel with its tests and runs every test under Xvfb;
-# then builds the tests again under ThreadSanitizer and runs the concurrency tests there.
+# then builds the tests again under ThreadSanitizer and runs the concurrency tests there;
+# then builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs every
+# test again, the end-to-end ones included.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -42,6 +44,10 @@ cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DTAVREL_THREA
 cmake --build "$root/build-tsan" --parallel "$(nproc)" --target tavrel_tests
 (cd "$root/build-tsan" && xvfb ctest --output-on-failure --timeout 900) | tee -a "$log"
 
-# One closing line for both runs.
+bash "$root/scripts/build.sh" "$root/build-asan" -DTAVREL_ADDRESS_SANITIZER=ON \
+     -DTAVREL_BUILD_TESTS=ON -DTAVREL_BUILD_BENCHMARKS=OFF
+(cd "$root/build-asan" && xvfb ctest --output-on-failure --parallel "$(nproc)" --timeout 900) | tee -a "$log"
+
+# One closing line for the three runs.
 awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
      END { printf "%d passed, %d failed\n", total - failed, failed }' "$log"

@@ -18,12 +18,16 @@
 namespace tavrel::test
 {
 
-/** An export dialog whose runs wait at their start until the gate opens. The gate lives
-    outside the dialog, so a run may wait through the dialog's own destruction. */
+/** An export dialog whose runs wait at their start until the gate opens. The gate belongs to
+    the test, which opens it before the dialog goes: the destructor waits for the run. */
 class GatedExportTrack final : public ExportTrack
 {
 public:
     explicit GatedExportTrack (const std::atomic<bool>& gateToWaitFor) : gate (gateToWaitFor) {}
+
+    /** The run is this class's code: it has to end while this class is still whole, before
+        the base's destructor would wait for it. */
+    ~GatedExportTrack() override { stopAndWait(); }
 
 protected:
     void run() override

@@ -31,7 +31,10 @@ void writeFile (const juce::File& file, const Bytes& bytes)
     // Not replaceWithData: it deletes the file when there are no bytes to write.
     file.deleteFile();
     juce::FileOutputStream out (file);
-    out.write (bytes.data(), bytes.size());
+
+    // An empty vector's data() may be null, which JUCE's write hands to memcpy.
+    if (! bytes.empty())
+        out.write (bytes.data(), bytes.size());
 }
 
 struct MainWindowParameterFiles : TrackFixture
