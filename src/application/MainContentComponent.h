@@ -145,6 +145,8 @@ public:
     const MeterPixels& getMeterPixels() const noexcept { return meterPixels; }
     const juce::AudioFormatManager& getFormatManager() const noexcept { return formatManager; }
     juce::Point<int> getMousePosition() const noexcept { return mousePosition; }
+    /** The help line's fades (a test sets their clock and steps them). */
+    FadeAnimator& getHelpAnimator() noexcept { return helpAnimator; }
 
     /** The time label's text for a transport position: minutes (not wrapped after an hour),
         seconds and milliseconds, "mm:ss:mmm". */
@@ -436,7 +438,7 @@ private:
     bool seekBarDragging = false;
 
     // Help line.
-    juce::ComponentAnimator helpAnimator;
+    FadeAnimator helpAnimator;
     int helpFadeTimeMs = 500;
     bool helpLabelShown = false; // a fade-in was started or kept; false after a fade-out
 

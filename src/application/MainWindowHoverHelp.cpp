@@ -198,17 +198,17 @@ void MainContentComponent::updateHelpLabel()
         // Coming back during a fade-out: that fade ends at once and a whole fade-in follows.
         // Moving between controls while shown changes only the text.
         if (! helpLabelShown)
-            helpAnimator.cancelAnimation (&helpLabel, true);
+            helpAnimator.cancelAnimation (helpLabel, true);
 
-        if (! helpAnimator.isAnimating (&helpLabel))
-            helpAnimator.fadeIn (&helpLabel, helpFadeTimeMs);
+        if (! helpAnimator.isAnimating (helpLabel))
+            helpAnimator.fadeIn (helpLabel, helpFadeTimeMs);
 
         helpLabelShown = true;
     }
     else
     {
         // The label hides at once and a snapshot of it fades; its text stays in the hidden label.
-        helpAnimator.fadeOut (&helpLabel, helpFadeTimeMs);
+        helpAnimator.fadeOut (helpLabel, helpFadeTimeMs);
         helpLabelShown = false;
     }
 

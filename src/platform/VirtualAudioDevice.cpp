@@ -7,6 +7,26 @@ namespace tavrel
 {
 
 //==============================================================================
+BlockPacer::BlockPacer (Clock::duration duration, Clock::time_point start) noexcept
+    : blockDuration (duration), due (start)
+{
+}
+
+bool BlockPacer::takeDueBlock (Clock::time_point now) noexcept
+{
+    if (due > now)
+        return false;
+
+    // After a long stall (a debugger, a loaded machine) keep pace from now on instead of
+    // delivering a burst of late blocks.
+    if (now - due > std::chrono::seconds (1))
+        due = now;
+
+    due += blockDuration;
+    return true;
+}
+
+//==============================================================================
 class VirtualAudioDevice::PacingThread final : public juce::Thread
 {
 public:
@@ -14,35 +34,28 @@ public:
 
     void run() override
     {
-        using Clock = std::chrono::steady_clock;
+        using Clock = BlockPacer::Clock;
         const auto blockDuration = std::chrono::duration<double> (device.outputBuffer.getNumSamples()
                                                                   / device.sampleRate);
-        auto due = Clock::now();
+        BlockPacer pacer (std::chrono::duration_cast<Clock::duration> (blockDuration), Clock::now());
 
         while (! threadShouldExit())
         {
             const auto now = Clock::now();
 
-            if (due > now)
+            if (pacer.takeDueBlock (now))
             {
-                const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds> (due - now).count();
-
-                // wait() can be woken by stop(); the last millisecond is slept precisely.
-                if (waitMs > 1)
-                    wait ((int) waitMs - 1);
-                else
-                    std::this_thread::sleep_until (due);
-
+                device.renderBlock();
                 continue;
             }
 
-            // After a long stall (a debugger, a loaded machine) keep pace from now on instead of
-            // delivering a burst of late blocks.
-            if (now - due > std::chrono::seconds (1))
-                due = now;
+            const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds> (pacer.nextDue() - now).count();
 
-            device.renderBlock();
-            due += std::chrono::duration_cast<Clock::duration> (blockDuration);
+            // wait() can be woken by stop(); the last millisecond is slept precisely.
+            if (waitMs > 1)
+                wait ((int) waitMs - 1);
+            else
+                std::this_thread::sleep_until (pacer.nextDue());
         }
     }
 

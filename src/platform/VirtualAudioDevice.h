@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 // An output device of our own for machines without a sound card (ALSA's "null" output is not
@@ -24,6 +25,28 @@ struct VirtualAudioOptions
     juce::StringArray unopenableDeviceNames; // listed after the virtual output; each refuses to open,
                                              // as a device held by another program does
     std::function<void()> onOpen;            // called after each successful open (tests count them)
+};
+
+/** When a paced device delivers its blocks: the first at the start, then one every block
+    duration, never ahead of time. Blocks a short stall made late follow at once; after a stall
+    of more than a second it keeps pace from then on instead of delivering a burst. The caller
+    says what time it is, so the schedule does not depend on a real clock. */
+class BlockPacer
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    BlockPacer (Clock::duration blockDuration, Clock::time_point start) noexcept;
+
+    /** Whether a block is due at this time; a due block counts as delivered. */
+    bool takeDueBlock (Clock::time_point now) noexcept;
+
+    /** When the next block is due. */
+    Clock::time_point nextDue() const noexcept { return due; }
+
+private:
+    const Clock::duration blockDuration;
+    Clock::time_point due;
 };
 
 class VirtualAudioDevice final : public juce::AudioIODevice

@@ -47,8 +47,8 @@ TEST (Application, TheActiveWindowGivesTheKeyboardFocusToTheMainComponent)
     // Whatever order the window system activates the window in, the keys end up at the main
     // component, not at the window around it.
     window.toFront (true);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return content.hasKeyboardFocus (false); }, 5000));
-    test::runMessageLoopFor (200);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return content.hasKeyboardFocus (false); }));
+    EXPECT_TRUE (test::deliverPendingMessages());
     EXPECT_TRUE (content.hasKeyboardFocus (false));
 
     ASSERT_NE (window.getPeer(), nullptr);

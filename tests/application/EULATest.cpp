@@ -96,7 +96,7 @@ TEST_F (AgreementScreen, EscapeDoesNothing)
     const juce::KeyPress escape (juce::KeyPress::escapeKey);
     screen.keyPressed (escape);
     editor().keyPressed (escape);
-    test::runMessageLoopFor (20);
+    EXPECT_TRUE (test::deliverPendingMessages());
 
     EXPECT_TRUE (screen.isVisible());
     EXPECT_EQ (platform.quitRequests, 0);

@@ -45,7 +45,7 @@ TEST_F (ExportDialog, ScreensFollowTheirStateTable)
 
     click (dialog, "backButton");
     EXPECT_EQ (shownChildren (dialog), settingsScreen);
-    test::runMessageLoopFor (50); // the outcome is not shown a second time
+    settle (dialog); // the outcome is not shown a second time
     EXPECT_EQ (dialog.getScreen(), Screen::settings);
 
     click (dialog, "settingsCloseButton");
@@ -58,7 +58,7 @@ TEST_F (ExportDialog, ScreensFollowTheirStateTable)
     click (dialog, "completionCloseButton");
     EXPECT_FALSE (dialog.isVisible());
     open (dialog, track);
-    test::runMessageLoopFor (50);
+    settle (dialog);
     EXPECT_EQ (shownChildren (dialog), settingsScreen);
 
     // Cancel during a run: the settings screen at once, never the completion screen.
@@ -67,8 +67,8 @@ TEST_F (ExportDialog, ScreensFollowTheirStateTable)
     click (dialog, "cancelButton");
     EXPECT_EQ (shownChildren (dialog), settingsScreen);
     gate = true;
-    test::runMessageLoopUntil ([&] { return ! dialog.isThreadRunning(); }, 10000);
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! dialog.isThreadRunning(); }));
+    settle (dialog);
     EXPECT_EQ (shownChildren (dialog), settingsScreen);
 
     // Escape during a run: hidden.
@@ -95,7 +95,7 @@ TEST_F (ExportDialog, ProposesTheTracksNameAndTheFormatSwitchKeepsItUpToTheFirst
     EXPECT_EQ (editor (dialog).getText(), "track_mastered.flac");
     EXPECT_EQ (box (dialog, "formatBox").getSelectedId(), ExportFlac);
     EXPECT_EQ (box (dialog, "bitDepthBox").getSelectedId(), 1);
-    test::runMessageLoopFor (30); // nothing announced later changes the proposal
+    settle (dialog); // nothing announced later changes the proposal
     EXPECT_EQ (editor (dialog).getText(), "track_mastered.flac");
 }
 
@@ -254,7 +254,8 @@ TEST_F (ExportDialog, ShowsTheProgressAsAWholePercentage)
     for (const auto& [progress, text] : { std::pair<double, const char*> { 0.0, "0 %" }, { 49.4, "49 %" }, { 99.6, "100 %" } })
     {
         dialog.jobRun.progressPercent = progress;
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return label (dialog, "statusDetailLabel").getText() == text; }, 2000)) << text;
+        test::tick (dialog);
+        EXPECT_EQ (label (dialog, "statusDetailLabel").getText(), text);
     }
 
     gate = true;

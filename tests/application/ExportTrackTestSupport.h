@@ -103,7 +103,15 @@ protected:
     static void type (ExportTrack& dialog, const juce::String& name)
     {
         editor (dialog).setText (name, true);
-        runMessageLoopFor (20);
+        EXPECT_TRUE (deliverPendingMessages());
+    }
+
+    /** Everything queued delivered and a few ticks of the dialog's timer, so whatever the
+        dialog would still show by itself (an outcome, an announced change) is shown now. */
+    static void settle (ExportTrack& dialog)
+    {
+        EXPECT_TRUE (deliverPendingMessages());
+        tick (dialog, 3);
     }
 
     static std::set<juce::String> shownChildren (ExportTrack& dialog)
@@ -117,7 +125,7 @@ protected:
         return shown;
     }
 
-    static bool waitForScreen (ExportTrack& dialog, ExportTrack::Screen screen, int timeoutMs = 10000)
+    static bool waitForScreen (ExportTrack& dialog, ExportTrack::Screen screen, int timeoutMs = patienceMs)
     {
         return runMessageLoopUntil ([&] { return dialog.getScreen() == screen && ! dialog.isThreadRunning(); }, timeoutMs);
     }

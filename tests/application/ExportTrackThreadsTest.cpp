@@ -66,13 +66,13 @@ TEST_F (ExportTrackThreads, ACancelAfterTheRunsLastCheckShowsItsCompletionWhole)
 
     // The run ends before the timer has looked (the message loop does not turn meanwhile);
     // the user cancels on the progress screen.
-    while (! dialog.jobRun.hasEnded())
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (test::waitUntil ([&] { return dialog.jobRun.hasEnded(); }));
 
     EXPECT_EQ (dialog.getScreen(), Screen::progress);
     click (dialog, "cancelButton");
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return dialog.getScreen() == Screen::completion; }, 2000));
+    test::tick (dialog);
+    ASSERT_EQ (dialog.getScreen(), Screen::completion);
     EXPECT_EQ (shownChildren (dialog), (std::set<juce::String> { "statusTitleLabel", "statusDetailLabel", "backButton",
                                                                  "viewFileButton", "completionCloseButton" }));
     EXPECT_EQ (label (dialog, "statusDetailLabel").getText(), written().getFullPathName());
@@ -96,7 +96,7 @@ TEST_F (ExportTrackThreads, AStopThatOutlastsItsWaitNeverKillsTheRun)
     EXPECT_TRUE (dialog.isThreadRunning());
 
     gate = true;
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! dialog.isThreadRunning(); }, 10000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! dialog.isThreadRunning(); }));
     ASSERT_TRUE (dialog.jobRun.getOutcome().has_value());
     EXPECT_EQ (dialog.jobRun.getOutcome()->kind, JobOutcome::Kind::cancelled);
     EXPECT_FALSE (dialog.jobRun.cancelRequested.load());
@@ -104,7 +104,7 @@ TEST_F (ExportTrackThreads, AStopThatOutlastsItsWaitNeverKillsTheRun)
     EXPECT_FALSE (documents().getChildFile (temporaryExportFileName).exists());
 
     open (dialog, track);
-    test::runMessageLoopFor (50);
+    settle (dialog);
     EXPECT_EQ (dialog.getScreen(), Screen::settings);
 }
 
@@ -112,15 +112,14 @@ TEST_F (ExportTrackThreads, DestroyingTheDialogMidExportWaitsForTheRunAndLeavesN
 {
     documents().createDirectory();
     written().replaceWithText ("the previous export");
-    const auto longTrack = makeTrack ("long.wav", 30 * (int) trackRate);
+    // Long enough that the run is still going whenever the test looks.
+    const auto longTrack = test::writeLongSilence (track.getSiblingFile ("long.wav"), 1200.0, trackRate);
     auto dialog = std::make_unique<ExportTrack>();
     open (*dialog, longTrack);
     type (*dialog, "track_mastered.wav");
     click (*dialog, "exportButton");
 
-    while (dialog->jobRun.progressPercent.load() == 0.0)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
+    ASSERT_TRUE (test::waitUntil ([&] { return dialog->jobRun.progressPercent.load() > 0.0; }));
     ASSERT_TRUE (dialog->isThreadRunning());
     dialog.reset();
 

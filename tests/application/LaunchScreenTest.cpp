@@ -36,12 +36,14 @@ TEST (StartScreen, StartsHiddenWithItsPromptHiddenUntilTheFirstFadeStep)
     EXPECT_FALSE (prompt.isVisible()) << "fading out hides it at once";
 }
 
-/** The start screen on the desktop, so that presses arrive through its window. */
+/** The start screen on the desktop, so that presses arrive through its window, with its fades
+    on a clock the test moves. */
 class StartScreenOnDesktop : public testing::Test
 {
 protected:
     StartScreenOnDesktop()
     {
+        screen.getAnimator().setClock ([this] { return clockMs; });
         screen.setBounds (0, 0, 1000, 767);
         screen.addToDesktop (0);
         screen.setVisible (true);
@@ -49,6 +51,13 @@ protected:
 
     ~StartScreenOnDesktop() override { screen.removeFromDesktop(); }
 
+    void advanceFades (int milliseconds)
+    {
+        clockMs += milliseconds;
+        screen.getAnimator().update();
+    }
+
+    double clockMs = 0.0;
     LaunchScreen screen;
 };
 
@@ -80,8 +89,8 @@ TEST_F (StartScreenOnDesktop, APressDuringAFadeEndsItAtItsFinalState)
 {
     auto& prompt = label (screen, promptText);
     screen.timerCallback();
-    test::runMessageLoopFor (50);
-    ASSERT_LT (prompt.getAlpha(), 0.5f);
+    advanceFades (1000);
+    ASSERT_FLOAT_EQ (prompt.getAlpha(), 0.4f) << "two fifths into the 2.5 s fade-in";
 
     test::clickAt (screen, { 500, 200 });
 

@@ -46,7 +46,7 @@ protected:
     void focus()
     {
         h.component().grabKeyboardFocus();
-        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return h.component().hasKeyboardFocus (true); }, 5000));
+        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return h.component().hasKeyboardFocus (true); }));
     }
 
     /** A plain move of the pointer, as the window system delivers it. */
@@ -224,12 +224,15 @@ TEST_F (HoverHelp, FadesInFadesOutAndComesBackWithAWholeFadeIn)
     const auto childCount = [this] { return h.component().getNumChildComponents(); };
     const int children = childCount();
 
-    // Hidden to shown: the label appears transparent and fades to opaque.
+    // Hidden to shown: the label appears transparent and fades to opaque over 500 ms.
     moveTo ({ 400, 300 });
     update();
     EXPECT_TRUE (l.isVisible());
     EXPECT_EQ (l.getAlpha(), 0.0f);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return l.getAlpha() == 1.0f; }, 5000));
+    h.advanceFades (200);
+    EXPECT_FLOAT_EQ (l.getAlpha(), 0.4f);
+    h.advanceFades (300);
+    ASSERT_EQ (l.getAlpha(), 1.0f);
 
     // Shown to no hit: the label hides at once, keeps its text, and a snapshot fades in its place.
     moveTo ({ 995, 630 });
@@ -247,13 +250,16 @@ TEST_F (HoverHelp, FadesInFadesOutAndComesBackWithAWholeFadeIn)
     EXPECT_EQ (l.getText(), deviceText);
 
     // Shown to another hit: the text changes at once and the running fade-in goes on.
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return l.getAlpha() >= 0.2f; }, 5000));
-    const float alpha = l.getAlpha();
+    h.advanceFades (100);
+    ASSERT_FLOAT_EQ (l.getAlpha(), 0.2f);
     moveTo ({ 400, 300 });
     update();
     EXPECT_EQ (l.getText(), masterVolumeText);
-    EXPECT_GE (l.getAlpha(), alpha);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return l.getAlpha() == 1.0f; }, 5000));
+    EXPECT_FLOAT_EQ (l.getAlpha(), 0.2f);
+    h.advanceFades (100);
+    EXPECT_FLOAT_EQ (l.getAlpha(), 0.4f) << "the same fade, not a new one";
+    h.advanceFades (300);
+    ASSERT_EQ (l.getAlpha(), 1.0f);
 
     // Fully shown, another hit: only the text changes.
     moveTo ({ 30, 40 });

@@ -22,7 +22,7 @@ namespace
 using test::MainComponentHarness;
 
 constexpr double trackRate = 48000.0; // not the device's 44.1 kHz: the jobs work at the track's own rate
-constexpr int patienceMs = 30000;     // only a broken run takes this long
+using test::patienceMs; // only a broken run takes this long
 
 /** Music-like material: a faded-in 997 Hz tone over noise, with a louder middle. */
 juce::AudioBuffer<float> musicLike (double seconds)
@@ -86,6 +86,13 @@ protected:
         const auto file = test::writeTrack (folder.getChildFile (name), musicLike (seconds), trackRate);
         h.loadTrack (file);
         return file;
+    }
+
+    /** A track so long that a job started on it is still running whenever the test looks. */
+    void loadLongTrack()
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Music");
+        h.loadTrack (test::writeLongSilence (folder.getChildFile ("long.wav"), 1200.0, trackRate));
     }
 
     /** Every optional stage on, through the window's own buttons and knobs. */
@@ -257,7 +264,7 @@ std::set<juce::String> stillThere (const std::set<juce::String>& tasks)
     // A thread that has ended may take a moment to leave the list; one that runs on stays.
     std::set<juce::String> left;
 
-    for (int attempt = 0; attempt < 100; ++attempt)
+    test::waitUntil ([&]
     {
         left.clear();
         const auto now = taskIds();
@@ -266,11 +273,8 @@ std::set<juce::String> stillThere (const std::set<juce::String>& tasks)
             if (now.count (id) != 0)
                 left.insert (id);
 
-        if (left.empty())
-            break;
-
-        juce::Thread::sleep (10);
-    }
+        return left.empty();
+    });
 
     return left;
 }
@@ -279,11 +283,7 @@ std::set<juce::String> stillThere (const std::set<juce::String>& tasks)
     loop does not turn meanwhile. */
 bool waitUntilUnderWay (const juce::Thread& thread, const JobRun& job)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) patienceMs;
-
-    while (job.progressPercent.load() == 0.0 && thread.isThreadRunning() && juce::Time::getMillisecondCounter() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
+    test::waitUntil ([&] { return job.progressPercent.load() > 0.0 || ! thread.isThreadRunning(); });
     return job.progressPercent.load() > 0.0 && thread.isThreadRunning();
 }
 
@@ -312,7 +312,7 @@ TEST_F (MainWindowJobThreads, AWindowChangeAfterTheLaunchNeverReachesTheAnalysis
 
 TEST_F (MainWindowJobThreads, DestroyingTheWindowMidAnalysisEndsItsThreadBeforeAnythingElseGoes)
 {
-    loadTrack (8.0, "long.wav");
+    loadLongTrack();
     switchEveryStageOn();
     const auto before = taskIds();
 
@@ -331,7 +331,7 @@ TEST_F (MainWindowJobThreads, DestroyingTheWindowMidExportKeepsTheOldFileAndLeav
     const auto target = documents().getChildFile ("long_mastered.wav");
     const auto temporary = documents().getChildFile (temporaryExportFileName);
     target.replaceWithText ("the previous export");
-    loadTrack (8.0, "long.wav");
+    loadLongTrack();
     switchEveryStageOn();
     const auto before = taskIds();
 

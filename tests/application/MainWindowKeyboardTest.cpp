@@ -14,7 +14,7 @@ namespace
 
 using test::MainComponentHarness;
 
-constexpr int patienceMs = 30000; // only a broken run takes this long
+using test::patienceMs; // only a broken run takes this long
 
 juce::File writeNoise (const juce::String& name, double seconds, double rate)
 {
@@ -189,7 +189,7 @@ TEST (MainWindowKeyboard, KeysReachTheWindowUnlessAnOpenLabelEditorTakesThem)
     h.showInWindow();
     auto& component = h.component();
     component.grabKeyboardFocus();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return component.hasKeyboardFocus (true); }, 5000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return component.hasKeyboardFocus (true); }));
     auto* peer = component.getPeer();
     ASSERT_NE (peer, nullptr);
 
@@ -291,7 +291,8 @@ struct EscapeDuringAJob : testing::Test
     void SetUp() override
     {
         // Long enough that no run can be over before Escape comes.
-        h.loadTrack (writeNoise ("long.wav", 300.0, 8000.0));
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        h.loadTrack (test::writeLongSilence (home.getChildFile ("long.wav"), 1200.0, 44100.0));
     }
 
     static bool waitUntilUnderWay (const JobRun& job, const juce::Thread& thread)

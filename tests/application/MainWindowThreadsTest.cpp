@@ -6,6 +6,7 @@
 #include "application/MainContentComponent.h"
 #include "support/FakePlatform.h"
 #include "support/MainComponentHarness.h"
+#include "support/MessageLoop.h"
 #include "support/TrackFiles.h"
 
 #include <gtest/gtest.h>
@@ -64,15 +65,11 @@ TEST (MainWindowThreads, ATrackPlaysOnTheDeviceThreadWhileControlsMoveAndTracksL
     h.play();
     ASSERT_EQ (component.getTransportState(), MainContentComponent::Playing);
 
+    // The timer ticks while the device thread renders the blocks.
     const auto waitForBlocks = [&] (int numBlocks)
     {
         const auto target = h.device()->getNumBlocksRendered() + numBlocks;
-
-        while (h.device()->getNumBlocksRendered() < target)
-        {
-            h.tick();
-            juce::Thread::sleep (2);
-        }
+        ASSERT_TRUE (test::waitUntil ([&] { h.tick(); return h.device()->getNumBlocksRendered() >= target; }));
     };
 
     // Every kind of control change reaches the chain while the device thread runs it.

@@ -22,7 +22,7 @@ namespace
 
 using test::TemporaryTrack;
 
-constexpr int patienceMs = 20000; // only a broken run takes this long
+using test::patienceMs; // only a broken run takes this long
 
 juce::AudioBuffer<float> stereoNoise (double seconds, double rate)
 {
@@ -36,6 +36,13 @@ juce::AudioBuffer<float> stereoNoise (double seconds, double rate)
     }
 
     return samples;
+}
+
+/** A track so long that a run started on it is still going whenever the test looks. */
+juce::File longTrack()
+{
+    return test::writeLongSilence (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("long.wav"),
+                                   1200.0, 44100.0);
 }
 
 juce::AudioBuffer<float> silence (int length)
@@ -105,7 +112,7 @@ TEST_F (OfflineAnalyzerScreen, StartsHiddenAndIdleAndItsTimerLeavesItAlone)
     EXPECT_EQ (speedLabel().getFont().getHeight(), 15.0f);
     EXPECT_NE (dynamic_cast<MainButtonLookAndFeel*> (&button().getLookAndFeel()), nullptr);
 
-    test::runMessageLoopFor (60);
+    test::tick (analyzer, 4);
     EXPECT_EQ (titleLabel().getText(), "Track Analyzer");
     EXPECT_EQ (messageLabel().getText(), "");
     EXPECT_EQ (progressLabel().getText(), "");
@@ -318,8 +325,7 @@ TEST_F (OfflineAnalyzerThreads, ALaunchDuringARunSupersedesIt)
 
 TEST_F (OfflineAnalyzerThreads, ACancelledRunEndsThroughItsOwnCancelPath)
 {
-    const TemporaryTrack track (stereoNoise (2.0, 44100.0), 44100.0);
-    start (track.file(), 44100.0, test::everyStageOn());
+    start (longTrack(), 44100.0, test::everyStageOn());
 
     analyzer.stopAndWait();
 
@@ -334,10 +340,10 @@ TEST_F (OfflineAnalyzerThreads, ACancelledRunEndsThroughItsOwnCancelPath)
 
 TEST (OfflineAnalyzerThreadsOwner, DestroyingTheAnalyzerMidRunWaitsForItsThread)
 {
-    const TemporaryTrack track (stereoNoise (2.0, 44100.0), 44100.0);
     auto analyzer = std::make_unique<OfflineAnalyzer>();
-    analyzer->start (test::everyStageOn(), track.file(), 44100.0, MemoryA, CompressorMedium);
-    test::runMessageLoopFor (20);
+    analyzer->start (test::everyStageOn(), longTrack(), 44100.0, MemoryA, CompressorMedium);
+    ASSERT_TRUE (test::waitUntil ([&] { return analyzer->job.progressPercent.load() > 0.0; }));
+    ASSERT_TRUE (analyzer->isThreadRunning());
 
     analyzer.reset(); // must neither crash nor leave the thread running on freed members
     SUCCEED();

@@ -69,7 +69,7 @@ protected:
     void runDeviceWork()
     {
         panel.updateFromDeviceManager();
-        test::runMessageLoopFor (30);
+        EXPECT_TRUE (test::deliverPendingMessages());
     }
 
     void choose (juce::ComboBox& list, const juce::String& text)
@@ -230,8 +230,9 @@ TEST_F (SettingsPanelWithoutADevice, AFailedSwitchLeavesNoRatesAndReportsNothing
 
 TEST_F (SettingsPanel, TheTimerDoesTheDeviceWorkOnItsFirstTick)
 {
-    panel.startTimer (16);
-    EXPECT_TRUE (test::runMessageLoopUntil ([this] { return rateList().getNumItems() > 0; }, 5000));
+    test::tick (panel);
+    EXPECT_TRUE (test::deliverPendingMessages());
+    EXPECT_GT (rateList().getNumItems(), 0);
     EXPECT_EQ (deviceList().getText(), VirtualAudioDeviceType::deviceName);
 }
 

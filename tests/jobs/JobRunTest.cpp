@@ -1,4 +1,5 @@
 #include "jobs/JobRun.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,29 @@ namespace tavrel
 namespace
 {
 
-/** A stand-in job: blocks of a given length, the cancel request polled after each. */
-class SlowJob final : public juce::Thread
+/** A stand-in job: blocks that each last until the test releases them (all of them at once),
+    the cancel request polled after each. */
+class HeldJob final : public juce::Thread
 {
 public:
-    SlowJob (int blockMs, int numBlocks) : juce::Thread ("Slow Job"), blockMs (blockMs), numBlocks (numBlocks) {}
-    ~SlowJob() override { waitUntilEnded (*this); }
+    explicit HeldJob (int numBlocks, bool releasedFromTheStart = false)
+        : juce::Thread ("Held Job"), numBlocks (numBlocks), released (releasedFromTheStart) {}
+
+    ~HeldJob() override
+    {
+        released = true;
+        waitUntilEnded (*this);
+    }
 
     void run() override
     {
         for (int i = 0; i < numBlocks; ++i)
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
+            blocksStarted.fetch_add (1);
+
+            while (! released.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
             blocksDone.fetch_add (1);
 
             if (state.cancelRequested.load())
@@ -35,17 +47,22 @@ public:
         state.publish (JobOutcome::completed());
     }
 
-    JobRun state;
-    std::atomic<int> blocksDone { 0 };
-    int resultWrittenBeforePublishing = 0;
+    /** Until its first block has begun, however long the thread takes to start. */
+    bool waitUntilInsideTheFirstBlock() const
+    {
+        return test::waitUntil ([this] { return blocksStarted.load() == 1; });
+    }
 
-private:
-    const int blockMs, numBlocks;
+    const int numBlocks;
+    JobRun state;
+    std::atomic<bool> released;
+    std::atomic<int> blocksStarted { 0 }, blocksDone { 0 };
+    int resultWrittenBeforePublishing = 0;
 };
 
 TEST (JobRun, OutcomeAppearsOnlyOnceTheRunHasPublishedIt)
 {
-    SlowJob job (1, 5);
+    HeldJob job (5, true);
     job.state.resetForNewRun();
     EXPECT_FALSE (job.state.getOutcome().has_value());
 
@@ -65,15 +82,17 @@ TEST (JobRun, OutcomeAppearsOnlyOnceTheRunHasPublishedIt)
 
 TEST (JobRun, AStopRequestWaitsBrieflyAndNeverKillsABusyThread)
 {
-    SlowJob job (400, 3);
+    HeldJob job (3);
     job.state.resetForNewRun();
     job.startThread();
-    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // inside the first block
+    ASSERT_TRUE (job.waitUntilInsideTheFirstBlock());
 
+    // The block is held: the wait runs out, and the thread goes on.
     EXPECT_FALSE (askToStopAndWait (job, job.state.cancelRequested, 100));
     EXPECT_TRUE (job.isThreadRunning());
 
     // The block in progress is finished, then the request is honoured.
+    job.released = true;
     waitUntilEnded (job);
     EXPECT_EQ (job.blocksDone.load(), 1);
     const auto outcome = job.state.getOutcome();
@@ -85,18 +104,28 @@ TEST (JobRun, AStopRequestWaitsBrieflyAndNeverKillsABusyThread)
 
 TEST (JobRun, AnOwnersStopWaitsPastItsTimeoutUntilTheBlockEndsAndLeavesAnIdleJobAlone)
 {
-    SlowJob idle (1, 1);
+    HeldJob idle (1);
     stopAndWaitUntilEnded (idle, idle.state.cancelRequested, 100);
     EXPECT_FALSE (idle.state.cancelRequested.load()) << "no thread, no request";
 
-    SlowJob job (300, 3);
+    HeldJob job (3);
     job.state.resetForNewRun();
     job.startThread();
-    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // inside the first block
+    ASSERT_TRUE (job.waitUntilInsideTheFirstBlock());
 
-    // The block outlasts the 100 ms; a killed thread would have published nothing.
+    // The block goes on for a while after the request, longer than the 100 ms the owner gives
+    // it; a killed thread would have published nothing.
+    std::thread slowBlock ([&]
+    {
+        test::waitUntil ([&] { return job.state.cancelRequested.load(); });
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        job.released = true;
+    });
+
     stopAndWaitUntilEnded (job, job.state.cancelRequested, 100);
+    slowBlock.join();
     EXPECT_FALSE (job.isThreadRunning());
+    EXPECT_EQ (job.blocksDone.load(), 1);
     ASSERT_TRUE (job.state.getOutcome().has_value());
     EXPECT_EQ (job.state.getOutcome()->kind, JobOutcome::Kind::cancelled);
 }

@@ -32,7 +32,7 @@ public:
         window.addAndMakeVisible (content);
         window.addToDesktop (0);
         window.setVisible (true);
-        test::runMessageLoopUntil ([this] { return window.isShowing(); }, 2000);
+        EXPECT_TRUE (test::runMessageLoopUntil ([this] { return window.isShowing(); }));
     }
 
     ~TestWindow() { window.removeChildComponent (&content); }
@@ -123,7 +123,7 @@ TEST (FileNameEditor, KeepsNoOutlineWhileFocused)
 
     TestWindow window (editor);
     editor.grabKeyboardFocus();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor.hasKeyboardFocus (true); }, 2000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor.hasKeyboardFocus (true); }));
 
     const auto image = test::snapshotOverBackdrop (editor);
     test::saveImageIfRequested (image, "text-file-name-editor-focused");
@@ -159,20 +159,24 @@ TEST (ComboBoxPopUp, MenuOfAComboBoxWithTheStyleIsFlat)
     TestWindow window (rates);
     rates.showPopup();
 
-    juce::Component* menu = nullptr;
-    test::runMessageLoopUntil ([&] {
+    // The pop-up is the last window of its own on the desktop.
+    const auto popUp = [&]
+    {
+        juce::Component* found = nullptr;
+
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->getParentComponent() == nullptr
                                                                            && c != rates.getTopLevelComponent())
-                menu = c;
-        return menu != nullptr && menu->isShowing();
-    }, 2000);
-    ASSERT_NE (menu, nullptr);
+                found = c;
 
-    const auto image = test::snapshotOverBackdrop (*menu);
+        return found;
+    };
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return popUp() != nullptr && popUp()->isShowing(); }));
+    const auto image = test::snapshotOverBackdrop (*popUp());
     test::saveImageIfRequested (image, "text-combo-box-pop-up");
     juce::PopupMenu::dismissAllActiveMenus();
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return popUp() == nullptr; })) << "the pop-up goes before its combo box";
 
     const int w = image.getWidth(), h = image.getHeight();
     ASSERT_GT (w, 20);

@@ -1,8 +1,11 @@
 #include "platform/VirtualAudioDevice.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <vector>
 
 namespace tavrel
 {
@@ -113,22 +116,62 @@ TEST (VirtualAudioDevice, CanBeMadeToFailToOpen)
     EXPECT_EQ (manager.getCurrentAudioDevice(), nullptr);
 }
 
-TEST (VirtualAudioDevice, PacedDeviceDeliversBlocksAtAboutRealTime)
+TEST (VirtualAudioDevice, APacedDeviceDeliversBlocksByItselfNeverAheadOfTime)
 {
     juce::AudioDeviceManager manager;
+    const auto start = std::chrono::steady_clock::now(); // before the device and its pacing start
     ASSERT_EQ (openVirtualOutputDeviceOnly (manager, { true, false, 441, 44100.0 }), ""); // 100 blocks/s
     ASSERT_EQ (manager.getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
     CountingCallback callback;
     manager.addAudioCallback (&callback);
     EXPECT_EQ (callback.startedRate, 44100.0);
 
-    juce::Thread::sleep (500);
-    const int calls = callback.calls.load();
+    ASSERT_TRUE (test::waitUntil ([&] { return callback.calls.load() >= 10; }));
     manager.removeAudioCallback (&callback);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    // Loose bounds: an unpaced output would have made many thousands of calls by now.
-    EXPECT_GE (calls, 10);
-    EXPECT_LE (calls, 200);
+    // At most one block per 10 ms since the start, however slowly the machine ran meanwhile (an
+    // unpaced output makes thousands in that time).
+    EXPECT_LE (callback.calls.load(), elapsed / std::chrono::milliseconds (10) + 1);
+}
+
+// The pacing schedule on a clock of the test's own.
+TEST (BlockPacer, DeliversOneBlockPerDurationCatchesUpAfterAShortStallAndKeepsPaceAfterALongOne)
+{
+    using namespace std::chrono_literals;
+    const BlockPacer::Clock::time_point start {};
+    BlockPacer pacer (10ms, start);
+
+    // Looked at every millisecond for a second: a block at 0, 10, ... 990 ms, none ahead of time.
+    std::vector<int> deliveredAt;
+
+    for (int ms = 0; ms < 1000; ++ms)
+        if (pacer.takeDueBlock (start + std::chrono::milliseconds (ms)))
+            deliveredAt.push_back (ms);
+
+    ASSERT_EQ (deliveredAt.size(), 100u);
+
+    for (size_t i = 0; i < deliveredAt.size(); ++i)
+        EXPECT_EQ (deliveredAt[i], 10 * (int) i);
+
+    EXPECT_EQ (pacer.nextDue(), start + 1000ms);
+
+    // Half a second late: the 51 blocks due by then follow at once, and pacing goes on.
+    const auto late = start + 1500ms;
+    int caughtUp = 0;
+
+    while (pacer.takeDueBlock (late))
+        ++caughtUp;
+
+    EXPECT_EQ (caughtUp, 51);
+    EXPECT_EQ (pacer.nextDue(), start + 1510ms);
+
+    // Five seconds late: one block, then a block duration until the next.
+    const auto stalled = start + 6510ms;
+    EXPECT_TRUE (pacer.takeDueBlock (stalled));
+    EXPECT_FALSE (pacer.takeDueBlock (stalled));
+    EXPECT_FALSE (pacer.takeDueBlock (stalled + 9ms));
+    EXPECT_TRUE (pacer.takeDueBlock (stalled + 10ms));
 }
 
 TEST (VirtualAudioDevice, DefaultOutputFallsBackToTheVirtualDeviceWithoutASoundCard)

@@ -5,6 +5,7 @@
 
 #include "processing/FilterDesign.h"
 #include "processing/RealtimeChainRunner.h"
+#include "support/MessageLoop.h"
 #include "support/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -183,20 +184,19 @@ TEST (RealtimeChainStress, ControlsAndPreparationsWhileBlocksRun)
     runner.prepare (randomParameters (random), rate, 512);
 
     BlockThread blockThread (runner, controls);
-    long blocksWhileGuardHeld = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
 
-    for (int step = 0; std::chrono::steady_clock::now() < end; ++step)
+    for (int step = 0; step < 1500; ++step) // thirty preparations, each with 49 control moves after it
     {
         if (step % 50 == 0)
         {
-            // A track load: the guard is held while the chain is prepared, and a little longer.
+            // A track load: the guard is held while the chain is prepared, and until the block
+            // thread has rendered a few more blocks, which it does without waiting for the guard.
             const RealtimeChainRunner::PreparationGuard guard (runner);
             rate = (random() % 2) == 0 ? 44100.0 : 96000.0;
             runner.prepare (guard, randomParameters (random), rate, (random() % 2) == 0 ? 512 : 256);
             const long before = blockThread.blocks.load();
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            blocksWhileGuardHeld += blockThread.blocks.load() - before;
+            ASSERT_TRUE (test::waitUntil ([&] { return blockThread.blocks.load() >= before + 4; }))
+                << "the block thread must keep rendering while a preparation holds the guard";
         }
         else
         {
@@ -207,7 +207,6 @@ TEST (RealtimeChainStress, ControlsAndPreparationsWhileBlocksRun)
         std::this_thread::yield();
     }
 
-    EXPECT_GT (blocksWhileGuardHeld, 0) << "the block thread must keep rendering while a preparation holds the guard";
     EXPECT_GT (blockThread.blocks.load(), 100);
     EXPECT_EQ (blockThread.nonFiniteSamples.load(), 0);
 }

@@ -53,6 +53,7 @@ MainComponentHarness::MainComponentHarness (VirtualAudioOptions deviceOptions, S
 
     mainComponent->stopTimer();
     find<SettingsMenu> ("settingsMenu").stopTimer();
+    mainComponent->getHelpAnimator().setClock ([this] { return fadeClockMs; });
 
     if (startOverlays == StartOverlays::dismissed)
         for (auto* id : { "eulaScreen", "launchScreen", "newVersionMenu" })
@@ -169,19 +170,13 @@ void MainComponentHarness::tick (int numTicks)
 
 void MainComponentHarness::pumpMessages()
 {
-    // Messages are delivered in order, so once a marker posted now has arrived, everything
-    // queued before it has been handled. A few rounds also deliver what those posted.
-    for (int round = 0; round < 3; ++round)
-    {
-        auto delivered = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        runMessageLoopUntil ([delivered] { return *delivered; }, 5000);
-    }
+    EXPECT_TRUE (deliverPendingMessages()) << "the message queue did not drain";
 }
 
-void MainComponentHarness::pump (int milliseconds)
+void MainComponentHarness::advanceFades (int milliseconds)
 {
-    runMessageLoopFor (milliseconds);
+    fadeClockMs += milliseconds;
+    mainComponent->getHelpAnimator().update();
 }
 
 juce::Component* MainComponentHarness::findComponent (const juce::String& componentId) const

@@ -9,8 +9,9 @@
 #include <stdexcept>
 
 // The real MainContentComponent in a test, on the virtual output device, with nothing running
-// by itself: the device renders a block only when asked, and the 16 ms timers of the component
-// and of its settings panel are stopped so that a test counts ticks exactly. Message thread
+// by itself: the device renders a block only when asked, the 16 ms timers of the component
+// and of its settings panel are stopped so that a test counts ticks exactly, and the help
+// line's fades run on a clock that moves only when the test moves it. Message thread
 // only (the test's own thread). By default the overlays that construction shows (agreement
 // screen, start screen, new-version notice) are hidden again, as a user past them sees the
 // window; StartOverlays::shown keeps them as construction left them. Install a FakePlatform
@@ -32,7 +33,7 @@
 //     h.tickThroughDeviceCheck()                           // 60 ticks: exactly one audio-device check
 //     h.pumpMessages()                                     // delivers what is queued: clicks, asynchronous
 //                                                          // slider notifications, command messages
-//     h.pump (ms)                                          // runs the message loop for a while
+//     h.advanceFades (ms)                                  // moves the fades' clock on and steps the fades
 //     h.find<juce::Slider> ("masterVolumeSlider")          // a control by component ID (its member name,
 //                                                          // see MainContentComponent.h); throws when
 //                                                          // missing or of another type
@@ -105,7 +106,7 @@ public:
     void tick (int numTicks = 1);
     void tickThroughDeviceCheck() { tick (60); }
     void pumpMessages();
-    void pump (int milliseconds);
+    void advanceFades (int milliseconds);
 
     juce::Component* findComponent (const juce::String& componentId) const;
     bool has (const juce::String& componentId) const { return findComponent (componentId) != nullptr; }
@@ -146,6 +147,7 @@ private:
     VirtualAudioDevice& steppedDevice() const;
 
     Pacing pacing;
+    double fadeClockMs = 0.0;
     juce::StringArray draggedPaths;
     std::unique_ptr<MainContentComponent> mainComponent;
     std::unique_ptr<juce::DocumentWindow> window;

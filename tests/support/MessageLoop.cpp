@@ -1,12 +1,11 @@
 #include "support/MessageLoop.h"
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace tavrel::test
 {
-
-void runMessageLoopFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
@@ -17,10 +16,45 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMil
         if (juce::Time::getMillisecondCounter() >= end)
             return condition();
 
-        runMessageLoopFor (5);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
     return true;
+}
+
+bool deliverPendingMessages()
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+
+        if (! runMessageLoopUntil ([delivered] { return *delivered; }))
+            return false;
+    }
+
+    return true;
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMilliseconds);
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return condition();
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
+}
+
+void tick (juce::Timer& timer, int numTicks)
+{
+    for (int i = 0; i < numTicks; ++i)
+        timer.timerCallback();
 }
 
 juce::Image drawOffscreen (juce::Component& component, juce::Colour backdrop)

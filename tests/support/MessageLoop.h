@@ -4,15 +4,35 @@
 
 #include <functional>
 
+// How tests wait, so that none depends on how busy the machine is: a wait for another thread
+// or for the window system polls for its condition and gives up only after patienceMs; timers
+// are ticked by hand; "nothing happens later" is checked once what is already queued has been
+// delivered, never after a fixed time.
+
 namespace tavrel::test
 {
 
-/** Runs the message loop on the calling (message) thread for this long: timers fire and
-    asynchronous notifications are delivered. */
-void runMessageLoopFor (int milliseconds);
+/** How long a test waits for another thread, a timer or the window system before it gives up.
+    Only a broken run takes this long, so it can be generous. */
+constexpr int patienceMs = 30000;
 
-/** Runs the message loop until the condition holds or the time-out passes; returns the condition. */
-bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
+/** Runs the message loop on the calling (message) thread until the condition holds or the
+    time-out passes: timers fire and asynchronous notifications are delivered meanwhile.
+    Returns the condition. */
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds = patienceMs);
+
+/** Delivers what is queued on the message thread now (clicks, asynchronous notifications,
+    command messages), then what those deliveries queued in turn, a few rounds deep. Messages
+    are delivered in order, so once a marker posted after them arrives they have all been
+    handled. False only when a marker did not arrive within patienceMs. */
+bool deliverPendingMessages();
+
+/** Polls the condition on the calling thread, without turning the message loop, until it holds
+    or the time-out passes. Returns the condition. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = patienceMs);
+
+/** Calls a timer's callback as its ticks would, here and now. */
+void tick (juce::Timer& timer, int numTicks = 1);
 
 /** Draws a component (and its children) off-screen into an opaque ARGB image of its size. */
 juce::Image drawOffscreen (juce::Component& component, juce::Colour backdrop = juce::Colours::black);

@@ -1,6 +1,8 @@
 #include "support/TrackFiles.h"
 
 #include <cmath>
+#include <filesystem>
+#include <limits>
 
 namespace tavrel::test
 {
@@ -32,6 +34,32 @@ juce::File writeTrack (const juce::File& file, const juce::AudioBuffer<float>& s
         new juce::FileOutputStream (file), sampleRate, (unsigned) samples.getNumChannels(), bitsPerSample, {}, 0));
     jassert (writer != nullptr);
     writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    return file;
+}
+
+juce::File writeLongSilence (const juce::File& file, double seconds, double sampleRate)
+{
+    constexpr int numChannels = 2, bytesPerSample = 2;
+    const auto dataBytes = (juce::int64) std::llround (seconds * sampleRate) * numChannels * bytesPerSample;
+    jassert (dataBytes < std::numeric_limits<juce::int32>::max() - 36);
+
+    juce::MemoryOutputStream header; // the canonical 44-byte PCM header, little-endian
+    header.write ("RIFF", 4);
+    header.writeInt ((int) (36 + dataBytes));
+    header.write ("WAVEfmt ", 8);
+    header.writeInt (16);
+    header.writeShort (1); // PCM
+    header.writeShort ((short) numChannels);
+    header.writeInt ((int) sampleRate);
+    header.writeInt ((int) sampleRate * numChannels * bytesPerSample);
+    header.writeShort ((short) (numChannels * bytesPerSample));
+    header.writeShort ((short) (8 * bytesPerSample));
+    header.write ("data", 4);
+    header.writeInt ((int) dataBytes);
+
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (header.getData(), header.getDataSize());
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) ((juce::int64) header.getDataSize() + dataBytes));
     return file;
 }
 

@@ -16,6 +16,11 @@ juce::File writeFloatWav (const juce::AudioBuffer<float>& samples, double sample
     the folder is created when missing. Returns the file. */
 juce::File writeTrack (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample = 0);
 
+/** A stereo 16-bit WAV of silence this long, written in an instant however long it is: its
+    samples are a hole the file system reads as zeros. For a job that must still be running
+    whenever the test looks at it (a 20-minute track takes the jobs many seconds). */
+juce::File writeLongSilence (const juce::File& file, double seconds, double sampleRate);
+
 /** Stereo (or numChannels) white noise of the given length, the same for the same seed. */
 juce::AudioBuffer<float> noiseTrack (int numChannels, int numSamples, unsigned seed = 1, float amplitude = 0.25f);
 

@@ -83,7 +83,7 @@ close_app
 # 4
 "$server" "$port" "1.0.3" "$work/listening" &
 server_pid=$!
-for _ in $(seq 1 50); do [ -f "$work/listening" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -f "$work/listening" ] && break; sleep 0.1; done
 [ -f "$work/listening" ] || fail "the local server did not start"
 
 home="$work/home-update"

@@ -20,10 +20,7 @@ start_app "$home" "$app"
 settings="$home/Documents/Olvenic/Tavrel/settings.xml"
 [ -f "$settings" ] || fail "no settings file at $settings"
 
-if [ -n "${TAVREL_TEST_IMAGES:-}" ]; then
-    sleep 0.5 # a few timer ticks: device line, readouts and meters at rest
-    screenshot application-running
-fi
+screenshot application-running
 
 close_app
 exit 0

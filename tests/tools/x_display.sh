@@ -9,7 +9,7 @@ hold_display() {
     "$tool" hold-display "$ready" &
     display_holder=$!
 
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 600); do
         if [ -f "$ready" ]; then
             rm -f "$ready"
             return 0

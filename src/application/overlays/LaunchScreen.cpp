@@ -64,9 +64,9 @@ void LaunchScreen::timerCallback()
     // fadeOut hides the label at once and fades a snapshot of it when it is on screen; fadeIn
     // does nothing to a label already shown at full opacity.
     if (fadedIn)
-        animator.fadeIn (&promptLabel, fadeTimeMs);
+        animator.fadeIn (promptLabel, fadeTimeMs);
     else
-        animator.fadeOut (&promptLabel, fadeTimeMs);
+        animator.fadeOut (promptLabel, fadeTimeMs);
 }
 
 juce::Image LaunchScreen::logo()

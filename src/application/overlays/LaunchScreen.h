@@ -1,5 +1,7 @@
 #pragma once
 
+#include "application/FadeAnimator.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The start screen: an opaque overlay with the logo, the product name, the version and a prompt
@@ -24,6 +26,9 @@ public:
     /** One fade step every fadeTimeMs, shown or not. */
     void timerCallback() override;
 
+    /** The prompt's fades (a test sets their clock and steps them). */
+    FadeAnimator& getAnimator() noexcept { return animator; }
+
     /** The logo from the image cache (decoded once, while the cache keeps it). */
     static juce::Image logo();
 
@@ -31,7 +36,7 @@ public:
     static constexpr int logoY = 270;
 
 private:
-    juce::ComponentAnimator animator;
+    FadeAnimator animator;
     bool fadedIn = false;
     const int fadeTimeMs = 2500;
 
