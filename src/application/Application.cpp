@@ -1,7 +1,7 @@
 #include "application/Application.h"
 
-#include "application/Colours.h"
 #include "application/MainContentComponent.h"
+#include "lookandfeel/Colours.h"
 
 namespace tavrel
 {

@@ -1,9 +1,9 @@
 // Building the main window's controls: one builder per kind of control (button, knob, value
 // label, caption, segmented toggle row), fed by tables of rows, group by group.
 
-#include "application/Colours.h"
 #include "application/MainContentComponent.h"
 #include "application/ParameterRanges.h"
+#include "lookandfeel/Colours.h"
 
 namespace tavrel
 {

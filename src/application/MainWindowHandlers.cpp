@@ -5,8 +5,8 @@
 // Every change ends with the chain runner's restartMeasurements() (loudness measurement
 // restarted, clip indicators out). The bodies still empty arrive with the parameter files.
 
-#include "application/Colours.h"
 #include "application/MainContentComponent.h"
+#include "lookandfeel/Colours.h"
 
 #include "processing/FilterDesign.h"
 

@@ -3,8 +3,8 @@
 // paint() always issues the whole drawing and the framework clips it to the repainted area;
 // colours are read from their texts at every paint.
 
-#include "application/Colours.h"
 #include "application/MainContentComponent.h"
+#include "lookandfeel/Colours.h"
 
 namespace tavrel
 {

@@ -10,9 +10,9 @@
 // returned, and only for knobs whose value changed. The active slot takes the loaded values
 // when it is next stored.
 
-#include "application/Colours.h"
 #include "application/MainContentComponent.h"
 #include "application/ParameterFile.h"
+#include "lookandfeel/Colours.h"
 #include "platform/Platform.h"
 
 namespace tavrel

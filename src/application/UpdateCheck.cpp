@@ -1,9 +1,9 @@
 #include "application/UpdateCheck.h"
 
-#include "application/Colours.h"
-#include "application/NewVersionMenu.h"
 #include "application/SettingsFile.h"
 #include "application/UpdateEndpoints.h"
+#include "application/overlays/NewVersionMenu.h"
+#include "lookandfeel/Colours.h"
 #include "platform/Platform.h"
 
 namespace tavrel::UpdateCheck

@@ -1,6 +1,6 @@
 #include "lookandfeel/ButtonLookAndFeels.h"
 
-#include "application/Colours.h"
+#include "lookandfeel/Colours.h"
 #include "lookandfeel/LookAndFeelDrawing.h"
 
 namespace tavrel

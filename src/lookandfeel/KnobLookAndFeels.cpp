@@ -1,6 +1,6 @@
 #include "lookandfeel/KnobLookAndFeels.h"
 
-#include "application/Colours.h"
+#include "lookandfeel/Colours.h"
 #include "lookandfeel/LookAndFeelDrawing.h"
 
 namespace tavrel

@@ -1,6 +1,6 @@
 #include "lookandfeel/LookAndFeelDrawing.h"
 
-#include "application/Colours.h"
+#include "lookandfeel/Colours.h"
 
 namespace tavrel::lookandfeel
 {

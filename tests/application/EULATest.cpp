@@ -1,6 +1,6 @@
-#include "application/Colours.h"
-#include "application/EULA.h"
 #include "application/SettingsFile.h"
+#include "application/overlays/EULA.h"
+#include "lookandfeel/Colours.h"
 #include "support/ComponentSearch.h"
 #include "support/FakePlatform.h"
 #include "support/MessageLoop.h"

@@ -1,5 +1,5 @@
-#include "application/Colours.h"
-#include "application/LaunchScreen.h"
+#include "application/overlays/LaunchScreen.h"
+#include "lookandfeel/Colours.h"
 #include "support/ComponentSearch.h"
 #include "support/MessageLoop.h"
 

@@ -2,7 +2,7 @@
 // toggle state, look-and-feel and bounds, read from the live component; the overlays' stacking;
 // the device facts and the meters at rest; which controls pass their mouse moves on.
 
-#include "application/Colours.h"
+#include "lookandfeel/Colours.h"
 #include "support/FakePlatform.h"
 #include "support/MainComponentHarness.h"
 

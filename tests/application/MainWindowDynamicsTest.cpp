@@ -4,7 +4,7 @@
 
 #include "MainWindowTrackTestSupport.h"
 
-#include "application/Colours.h"
+#include "lookandfeel/Colours.h"
 #include "processing/FilterDesign.h"
 
 #include <cmath>

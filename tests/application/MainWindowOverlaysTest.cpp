@@ -3,8 +3,8 @@
 // component's own device manager (device facts handed over, a rate chosen there reaching the
 // real-time chain, a refused device). TAVREL_TEST_IMAGES keeps the window with each overlay.
 
-#include "application/Colours.h"
 #include "application/SettingsFile.h"
+#include "lookandfeel/Colours.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "support/ComponentSearch.h"
 #include "support/FakePlatform.h"

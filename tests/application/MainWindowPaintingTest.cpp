@@ -2,7 +2,7 @@
 // backgrounds, the bypass veil, and the meters for known values. TAVREL_TEST_IMAGES keeps the
 // drawings.
 
-#include "application/Colours.h"
+#include "lookandfeel/Colours.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "support/FakePlatform.h"
 #include "support/MainComponentHarness.h"

@@ -1,5 +1,5 @@
-#include "application/NewVersionMenu.h"
 #include "application/SettingsFile.h"
+#include "application/overlays/NewVersionMenu.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "support/ComponentSearch.h"
 #include "support/FakePlatform.h"

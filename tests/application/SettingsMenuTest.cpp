@@ -1,6 +1,6 @@
-#include "application/Colours.h"
 #include "application/SettingsFile.h"
-#include "application/SettingsMenu.h"
+#include "application/overlays/SettingsMenu.h"
+#include "lookandfeel/Colours.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "platform/VirtualAudioDevice.h"
 #include "support/ComponentSearch.h"

@@ -1,9 +1,9 @@
 // The update check as start-up runs it: through the live main component's constructor, with
 // the platform layer's fetch answered by a fake or by a local server.
 
-#include "application/NewVersionMenu.h"
 #include "application/SettingsFile.h"
 #include "application/UpdateCheck.h"
+#include "application/overlays/NewVersionMenu.h"
 #include "support/FakePlatform.h"
 #include "support/LocalServer.h"
 #include "support/MainComponentHarness.h"

@@ -1,5 +1,5 @@
-#include "application/Colours.h"
 #include "lookandfeel/ButtonLookAndFeels.h"
+#include "lookandfeel/Colours.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "support/MessageLoop.h"
 

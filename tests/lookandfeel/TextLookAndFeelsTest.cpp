@@ -1,4 +1,4 @@
-#include "application/Colours.h"
+#include "lookandfeel/Colours.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "lookandfeel/TextLookAndFeels.h"
 #include "support/MessageLoop.h"

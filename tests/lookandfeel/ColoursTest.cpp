@@ -1,4 +1,4 @@
-#include "application/Colours.h"
+#include "lookandfeel/Colours.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "application/overlays/ExportTrack.h"
 #include "jobs/ExportTestSupport.h"
-#include "jobs/ExportTrack.h"
 #include "support/FakePlatform.h"
 #include "support/MessageLoop.h"
 #include "support/ParameterSets.h"

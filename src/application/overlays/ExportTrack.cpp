@@ -1,11 +1,11 @@
-#include "jobs/ExportTrack.h"
+#include "application/overlays/ExportTrack.h"
 
-#include "application/Colours.h"
 #include "application/NumberText.h"
-#include "application/OverlayControls.h"
 #include "application/SettingsFile.h"
-#include "application/SettingsMenu.h"
+#include "application/overlays/OverlayControls.h"
+#include "application/overlays/SettingsMenu.h"
 #include "jobs/OfflineBlockLoop.h"
+#include "lookandfeel/Colours.h"
 #include "platform/Platform.h"
 
 #include <limits>

@@ -1,4 +1,4 @@
-#include "application/VeilScreens.h"
+#include "application/overlays/VeilScreens.h"
 
 namespace tavrel
 {

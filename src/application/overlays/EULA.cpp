@@ -1,9 +1,9 @@
-#include "application/EULA.h"
+#include "application/overlays/EULA.h"
 
 #include "BinaryData.h"
-#include "application/Colours.h"
-#include "application/OverlayControls.h"
 #include "application/SettingsFile.h"
+#include "application/overlays/OverlayControls.h"
+#include "lookandfeel/Colours.h"
 #include "platform/Platform.h"
 
 namespace tavrel

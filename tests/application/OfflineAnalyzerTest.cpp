@@ -2,9 +2,9 @@
 // launch, the running and result screens, cancel and restart, failures, the texts and the arc.
 // The OfflineAnalyzerThreads cases also run under ThreadSanitizer.
 
-#include "application/Colours.h"
 #include "application/NumberText.h"
-#include "jobs/OfflineAnalyzer.h"
+#include "application/overlays/OfflineAnalyzer.h"
+#include "lookandfeel/Colours.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "support/MessageLoop.h"
 #include "support/ParameterSets.h"

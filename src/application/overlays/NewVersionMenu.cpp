@@ -1,8 +1,8 @@
-#include "application/NewVersionMenu.h"
+#include "application/overlays/NewVersionMenu.h"
 
-#include "application/OverlayControls.h"
 #include "application/SettingsFile.h"
 #include "application/UpdateEndpoints.h"
+#include "application/overlays/OverlayControls.h"
 #include "platform/Platform.h"
 
 namespace tavrel

@@ -1,7 +1,7 @@
-#include "jobs/ExportTrackTestSupport.h"
+#include "ExportTrackTestSupport.h"
 
-#include "application/Colours.h"
 #include "application/SettingsFile.h"
+#include "lookandfeel/Colours.h"
 
 // The export dialog: its screens, the proposed name, the format and its extensions, the rate
 // and bit-depth choices, the folder, the overwrite warning and the outcome screens.

@@ -1,9 +1,9 @@
-#include "application/SettingsMenu.h"
+#include "application/overlays/SettingsMenu.h"
 
-#include "application/Colours.h"
 #include "application/NumberText.h"
-#include "application/OverlayControls.h"
 #include "application/SettingsFile.h"
+#include "application/overlays/OverlayControls.h"
+#include "lookandfeel/Colours.h"
 #include "platform/Platform.h"
 
 namespace tavrel

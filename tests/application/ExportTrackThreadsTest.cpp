@@ -1,4 +1,4 @@
-#include "jobs/ExportTrackTestSupport.h"
+#include "ExportTrackTestSupport.h"
 
 // The export thread against the dialog: restarts, stops that wait without killing, the
 // owner's destruction and a cancel that comes too late. These run under ThreadSanitizer too.

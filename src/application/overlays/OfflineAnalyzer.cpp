@@ -1,8 +1,8 @@
-#include "jobs/OfflineAnalyzer.h"
+#include "application/overlays/OfflineAnalyzer.h"
 
-#include "application/Colours.h"
 #include "application/NumberText.h"
-#include "application/OverlayControls.h"
+#include "application/overlays/OverlayControls.h"
+#include "lookandfeel/Colours.h"
 
 namespace tavrel
 {

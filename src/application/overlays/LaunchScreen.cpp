@@ -1,8 +1,8 @@
-#include "application/LaunchScreen.h"
+#include "application/overlays/LaunchScreen.h"
 
 #include "BinaryData.h"
-#include "application/Colours.h"
-#include "application/OverlayControls.h"
+#include "application/overlays/OverlayControls.h"
+#include "lookandfeel/Colours.h"
 
 namespace tavrel
 {
