@@ -13,8 +13,9 @@ namespace tavrel::test
 {
 
 /** How long a test waits for another thread, a timer or the window system before it gives up.
-    Only a broken run takes this long, so it can be generous. */
-constexpr int patienceMs = 30000;
+    Only a broken run takes this long, so it can be generous: a sanitizer build on a machine
+    busy with other work runs a job many times slower than usual. */
+constexpr int patienceMs = 60000;
 
 /** Runs the message loop on the calling (message) thread until the condition holds or the
     time-out passes: timers fire and asynchronous notifications are delivered meanwhile.
