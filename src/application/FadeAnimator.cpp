@@ -132,8 +132,6 @@ void FadeAnimator::start (juce::Component& component, float targetAlpha, int mil
     if (withSnapshot)
         fade->snapshot = std::make_unique<Snapshot> (component);
 
-    component.setVisible (! withSnapshot);
-
     if (! isTimerRunning())
         startTimerHz (stepsPerSecond);
 }

@@ -164,8 +164,7 @@ void MainComponentHarness::seekTo (double position)
 
 void MainComponentHarness::tick (int numTicks)
 {
-    for (int i = 0; i < numTicks; ++i)
-        mainComponent->timerCallback();
+    test::tick (*mainComponent, numTicks);
 }
 
 void MainComponentHarness::pumpMessages()
