@@ -11,7 +11,7 @@ namespace tavrel::UpdateCheck
 
 namespace
 {
-    juce::String fetchVersion (const char* endpoint)
+    HttpReply fetchVersionPage (const char* endpoint)
     {
         return Platform::current().fetchText (juce::URL (juce::String (endpoint) + versionPage));
     }
@@ -35,13 +35,18 @@ bool run (NewVersionMenu& notice)
     if (dismissedForToday())
         return false;
 
-    auto reply = fetchVersion (mainUpdateEndpoint);
+    auto page = fetchVersionPage (mainUpdateEndpoint);
 
-    if (reply.contains ("Oops!"))
+    // The update host's error page may well come with an error status: its marker counts
+    // whatever the status.
+    if (page.body.contains ("Oops!"))
     {
         notice.useStoreHost = true;
-        reply = fetchVersion (storeUpdateEndpoint);
+        page = fetchVersionPage (storeUpdateEndpoint);
     }
+
+    // Only a successful reply is a version: an error page's "500" is not version 500.
+    const auto reply = page.isSuccess() ? page.body : juce::String();
 
     if (reply.isEmpty())
         return false;

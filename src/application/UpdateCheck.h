@@ -5,8 +5,9 @@
 // The update check at start-up: runs once, synchronously, inside the main component's
 // constructor, before the window exists. Unless the settings file records a dismissal for
 // today or later, it asks the main update endpoint for the latest version (the store endpoint
-// when the main one answers with its "Oops!" marker) through the platform layer, whose fetch
-// has finite time-outs, and prepares the new-version notice.
+// when the main one answers with its "Oops!" marker, whatever its status) through the platform
+// layer, whose fetch has one deadline, and prepares the new-version notice from a successful
+// reply only.
 
 namespace tavrel
 {

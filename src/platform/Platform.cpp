@@ -24,27 +24,70 @@ void Platform::setCurrent (Platform* replacement)
     installedPlatform = replacement;
 }
 
-juce::String SystemPlatform::fetchText (const juce::URL& url)
+namespace
 {
-    // JUCE's default sets no time-out (curl then waits up to 300 s); with one, curl also gives
-    // up on a transfer that stalls below 100 bytes/s for as long.
-    auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                       .withConnectionTimeoutMs (fetchTimeoutMs)
-                       .withNumRedirectsToFollow (5);
+    /** One GET on a thread of its own, so that its caller's wait has one deadline whatever the
+        server does: a server can hold a transfer open for hours by sending a few bytes a
+        second, and the framework's stream only gives up on one that stalls completely. Past the
+        deadline the stream is cancelled, which ends a blocking read within about a second. */
+    class Transfer final : private juce::Thread
+    {
+    public:
+        Transfer (const juce::URL& url, int timeoutMs) : juce::Thread ("Text fetch"), stream (url, false)
+        {
+            // Without a time-out curl waits up to 300 s to connect; with one it also gives up on
+            // a transfer that stalls below 100 bytes/s for as long, so the thread ends soon
+            // after a cancel or by itself.
+            stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (5);
+        }
 
-    auto stream = url.createInputStream (options);
+        ~Transfer() override
+        {
+            stream.cancel();
+            waitForThreadToExit (-1);
+        }
 
-    if (stream == nullptr)
-        return {};
+        HttpReply fetch (int timeoutMs)
+        {
+            if (! startThread())
+                return {};
 
-    // One byte more than allowed tells a reply that is too long from one that just fits.
-    juce::MemoryBlock data;
-    stream->readIntoMemoryBlock (data, maximumFetchBytes + 1);
+            return arrived.wait (timeoutMs) ? reply : HttpReply();
+        }
 
-    if (data.getSize() > (size_t) maximumFetchBytes)
-        return {};
+    private:
+        void run() override
+        {
+            reply = readWhole();
+            arrived.signal();
+        }
 
-    return data.toString();
+        HttpReply readWhole()
+        {
+            if (! stream.connect (nullptr))
+                return {};
+
+            // One byte more than allowed tells a reply that is too long from one that just fits.
+            juce::MemoryBlock data;
+            stream.readIntoMemoryBlock (data, SystemPlatform::maximumFetchBytes + 1);
+            const auto received = (juce::int64) data.getSize();
+            const auto announced = stream.getTotalLength();
+
+            if (stream.isError() || received > SystemPlatform::maximumFetchBytes || (announced >= 0 && received != announced))
+                return {};
+
+            return { stream.getStatusCode(), data.toString() };
+        }
+
+        juce::WebInputStream stream;
+        juce::WaitableEvent arrived;
+        HttpReply reply; // written by the thread before it signals arrived
+    };
+}
+
+HttpReply SystemPlatform::fetchText (const juce::URL& url)
+{
+    return Transfer (url, fetchTimeoutMs).fetch (fetchTimeoutMs);
 }
 
 juce::File SystemPlatform::browseForFileToOpen (const juce::String& title, const juce::File& initialFolder,

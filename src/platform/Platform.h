@@ -10,6 +10,16 @@
 namespace tavrel
 {
 
+/** What a GET brought back: the HTTP status and the whole body, or no reply at all (status 0,
+    empty body) when none arrived whole in time. */
+struct HttpReply
+{
+    int statusCode = 0;
+    juce::String body;
+
+    bool isSuccess() const noexcept { return statusCode >= 200 && statusCode < 300; }
+};
+
 /** A calendar date in local time; dayOfYear counts from 0 (1 January). */
 struct LocalDate
 {
@@ -22,9 +32,9 @@ class Platform
 public:
     virtual ~Platform() = default;
 
-    /** GET of a short text, its whole body; empty on any failure. Never blocks for longer than
-        its time-outs. */
-    virtual juce::String fetchText (const juce::URL& url) = 0;
+    /** GET of a short text: its status and whole body, or no reply on any failure. Never
+        blocks for longer than its time-out. */
+    virtual HttpReply fetchText (const juce::URL& url) = 0;
 
     /** Modal dialogs; each returns a default-constructed File when the user cancels. */
     virtual juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFolder,
@@ -50,14 +60,17 @@ public:
 class SystemPlatform final : public Platform
 {
 public:
-    /** timeoutMs bounds both the connection and a stalled transfer (below 100 bytes/s). */
+    /** timeoutMs is the one deadline of a whole fetch, connecting and reading together: a
+        reply that has not arrived whole by then counts as none. */
     explicit SystemPlatform (int timeoutMs = 5000) : fetchTimeoutMs (timeoutMs) {}
 
     /** The whole reply is read: a server's error page carries its marker anywhere in it. No
         version reply comes near this size; a longer one counts as no answer. */
     static constexpr int maximumFetchBytes = 1 << 20;
 
-    juce::String fetchText (const juce::URL& url) override;
+    /** A transfer that ends early (reset, closed before its announced length, any error the
+        stream reports) or is too long is no reply. */
+    HttpReply fetchText (const juce::URL& url) override;
     juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFolder,
                                     const juce::String& patterns) override;
     juce::File browseForDirectory (const juce::String& title, const juce::File& initialFolder) override;

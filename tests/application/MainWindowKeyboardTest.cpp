@@ -234,7 +234,7 @@ bool shown (MainComponentHarness& h, const char* id) { return h.find<juce::Compo
 TEST (MainWindowEscape, ClosesTheStartScreenBeforeTheNoticeAndNeverTheAgreementScreen)
 {
     test::FakePlatform platform;
-    platform.fetchReplies = { "1.0.3" }; // newer: the notice shows at start
+    platform.fetchReplies = { test::okReply ("1.0.3") }; // newer: the notice shows at start
     MainComponentHarness h (MainComponentHarness::unpacedDevice(), MainComponentHarness::StartOverlays::shown);
     const juce::KeyPress escape (juce::KeyPress::escapeKey);
     ASSERT_TRUE (shown (h, "eulaScreen") && shown (h, "launchScreen") && shown (h, "newVersionMenu"));

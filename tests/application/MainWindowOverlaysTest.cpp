@@ -63,7 +63,7 @@ TEST (MainWindowOverlays, StackFromTheBypassVeilUpToTheAgreementScreenOverTheWho
 TEST (MainWindowOverlays, AtFirstStartTheAgreementCoversTheStartScreenWhichCoversTheNotice)
 {
     test::FakePlatform platform;
-    platform.fetchReplies = { "1.0.3" };
+    platform.fetchReplies = { test::okReply ("1.0.3") };
     MainComponentHarness h (MainComponentHarness::unpacedDevice(), shownAtStart);
     h.showInWindow();
     auto& eula = h.find<juce::Component> ("eulaScreen");

@@ -39,7 +39,7 @@ struct UpdateCheckCase
 {
     const char* name;
     Settings settings;
-    std::vector<juce::String> replies;
+    std::vector<HttpReply> replies;
     std::vector<juce::String> expectedRequests;
     bool shown;
     const char* latestInMessage; // nullptr: the message stays empty
@@ -90,26 +90,30 @@ TEST_P (UpdateCheckTable, AsksAndPreparesTheNoticeDuringConstruction)
 INSTANTIATE_TEST_SUITE_P (
     UpdateCheck, UpdateCheckTable,
     testing::Values (
-        UpdateCheckCase { "DismissedToday", Settings::dismissedToday, { "1.0.3" }, {}, false, nullptr, false },
-        UpdateCheckCase { "RemindersStopped", Settings::remindersStopped, { "1.0.3" }, {}, false, nullptr, false },
-        UpdateCheckCase { "DismissedYesterday", Settings::defaultFile, { "1.0.3" }, { mainPage }, true, "1.0.3", false },
-        UpdateCheckCase { "UnparsableSettings", Settings::unparsable, { "1.0.3" }, { mainPage }, true, "1.0.3", false },
-        UpdateCheckCase { "SameVersion", Settings::defaultFile, { "1.0.2" }, { mainPage }, false, "1.0.2", false },
-        UpdateCheckCase { "NewerWithLineBreak", Settings::defaultFile, { "1.0.3\n" }, { mainPage }, true, "1.0.3\n", false },
-        UpdateCheckCase { "ShortVersionReadsSmaller", Settings::defaultFile, { "1.1" }, { mainPage }, false, "1.1", false },
-        UpdateCheckCase { "TwoDigitPatch", Settings::defaultFile, { "1.0.10" }, { mainPage }, true, "1.0.10", false },
-        UpdateCheckCase { "OverlongNumber", Settings::defaultFile, { "123456789012345678901234567890" }, { mainPage }, true, "123456789012345678901234567890", false },
-        UpdateCheckCase { "NotAVersion", Settings::defaultFile, { "<html>error</html>" }, { mainPage }, false, "<html>error</html>", false },
-        UpdateCheckCase { "StoreAnswers", Settings::defaultFile, { "Oops! moved", "1.0.3" }, { mainPage, storePage }, true, "1.0.3", true },
-        UpdateCheckCase { "StoreSilent", Settings::defaultFile, { "Oops!", "" }, { mainPage, storePage }, false, nullptr, true },
-        UpdateCheckCase { "NoReply", Settings::defaultFile, { "" }, { mainPage }, false, nullptr, false }),
+        UpdateCheckCase { "DismissedToday", Settings::dismissedToday, { test::okReply ("1.0.3") }, {}, false, nullptr, false },
+        UpdateCheckCase { "RemindersStopped", Settings::remindersStopped, { test::okReply ("1.0.3") }, {}, false, nullptr, false },
+        UpdateCheckCase { "DismissedYesterday", Settings::defaultFile, { test::okReply ("1.0.3") }, { mainPage }, true, "1.0.3", false },
+        UpdateCheckCase { "UnparsableSettings", Settings::unparsable, { test::okReply ("1.0.3") }, { mainPage }, true, "1.0.3", false },
+        UpdateCheckCase { "SameVersion", Settings::defaultFile, { test::okReply ("1.0.2") }, { mainPage }, false, "1.0.2", false },
+        UpdateCheckCase { "NewerWithLineBreak", Settings::defaultFile, { test::okReply ("1.0.3\n") }, { mainPage }, true, "1.0.3\n", false },
+        UpdateCheckCase { "ShortVersionReadsSmaller", Settings::defaultFile, { test::okReply ("1.1") }, { mainPage }, false, "1.1", false },
+        UpdateCheckCase { "TwoDigitPatch", Settings::defaultFile, { test::okReply ("1.0.10") }, { mainPage }, true, "1.0.10", false },
+        UpdateCheckCase { "OverlongNumber", Settings::defaultFile, { test::okReply ("123456789012345678901234567890") }, { mainPage }, true, "123456789012345678901234567890", false },
+        UpdateCheckCase { "NotAVersion", Settings::defaultFile, { test::okReply ("<html>error</html>") }, { mainPage }, false, "<html>error</html>", false },
+        UpdateCheckCase { "StoreAnswers", Settings::defaultFile, { test::okReply ("Oops! moved"), test::okReply ("1.0.3") }, { mainPage, storePage }, true, "1.0.3", true },
+        UpdateCheckCase { "StoreSilent", Settings::defaultFile, { test::okReply ("Oops!"), HttpReply() }, { mainPage, storePage }, false, nullptr, true },
+        UpdateCheckCase { "NoReply", Settings::defaultFile, { HttpReply() }, { mainPage }, false, nullptr, false },
+        UpdateCheckCase { "EmptyReply", Settings::defaultFile, { test::okReply ("") }, { mainPage }, false, nullptr, false },
+        UpdateCheckCase { "ErrorStatusIsNoVersion", Settings::defaultFile, { { 500, "500 Internal Server Error" } }, { mainPage }, false, nullptr, false },
+        UpdateCheckCase { "ErrorPageWithMarker", Settings::defaultFile, { { 503, "Oops! down" }, test::okReply ("1.0.3") }, { mainPage, storePage }, true, "1.0.3", true },
+        UpdateCheckCase { "StoreErrorStatus", Settings::defaultFile, { test::okReply ("Oops!"), { 404, "9.9.9" } }, { mainPage, storePage }, false, nullptr, true }),
     [] (const testing::TestParamInfo<UpdateCheckCase>& info) { return std::string (info.param.name); });
 
 TEST (UpdateCheckAtStart, AServerThatAcceptsAndNeverAnswersDelaysTheWindowOnlyByTheTimeOut)
 {
     // The real fetch with its default time-out, aimed at a local server that takes the request
     // and then says nothing. Without a read time-out the constructor would wait for minutes.
-    test::LocalServer server ({}, true);
+    test::LocalServer server ({}, test::LocalServer::Delivery::never);
     SystemPlatform system;
     test::FakePlatform platform;
     platform.fetchHandler = [&] (const juce::URL&) { return system.fetchText (server.url()); };
@@ -125,13 +129,27 @@ TEST (UpdateCheckAtStart, AServerThatAcceptsAndNeverAnswersDelaysTheWindowOnlyBy
     EXPECT_TRUE (h.find<juce::Component> ("launchScreen").isVisible()) << "start-up went on after the silence";
 }
 
-TEST (UpdateCheckAtStart, AnErrorPageWithItsMarkerFarInsideSendsTheCheckToTheStore)
+// The real fetch on local servers: the update host answers as each row says, the store host
+// has the version.
+struct ServedCase
 {
-    // The real fetch on local servers: the update host's error page names its failure only
-    // after its head and styles, the store host has the version.
-    auto page = juce::String::repeatedString ("<p>page</p>", 2000).substring (0, 20000);
-    page = page.substring (0, 10000) + "Oops!" + page.substring (10005);
-    test::LocalServer updateHost (page), storeHost ("1.0.3");
+    const char* name;
+    juce::String page;
+    test::LocalServer::Delivery delivery;
+    int status;
+    std::vector<juce::String> expectedRequests;
+    bool shown;
+    bool useStoreHost;
+};
+
+void PrintTo (const ServedCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdateCheckServed : public testing::TestWithParam<ServedCase> {};
+
+TEST_P (UpdateCheckServed, TakesOnlyAWholeSuccessfulReplyAsTheVersion)
+{
+    const auto& c = GetParam();
+    test::LocalServer updateHost (c.page, c.delivery, c.status), storeHost ("1.0.3");
     SystemPlatform system;
     test::FakePlatform platform;
     platform.fetchHandler = [&] (const juce::URL& url)
@@ -142,12 +160,34 @@ TEST (UpdateCheckAtStart, AnErrorPageWithItsMarkerFarInsideSendsTheCheckToTheSto
     MainComponentHarness h (MainComponentHarness::unpacedDevice(), MainComponentHarness::StartOverlays::shown);
     const auto& notice = h.find<NewVersionMenu> ("newVersionMenu");
 
-    EXPECT_EQ (platform.fetchedUrls, (std::vector<juce::String> { mainPage, storePage }));
-    EXPECT_TRUE (notice.useStoreHost);
-    EXPECT_TRUE (notice.isVisible());
-    EXPECT_EQ (notice.getMessage(), "Your version is: 1.0.2\nThe latest version is: 1.0.3"
-                                    "\n\n\nWould you like to download the latest version now?");
+    EXPECT_EQ (platform.fetchedUrls, c.expectedRequests);
+    EXPECT_EQ (notice.useStoreHost, c.useStoreHost);
+    EXPECT_EQ (notice.isVisible(), c.shown);
+    EXPECT_EQ (notice.getMessage(), c.shown ? "Your version is: 1.0.2\nThe latest version is: 1.0.3"
+                                              "\n\n\nWould you like to download the latest version now?"
+                                            : "");
 }
+
+// An error page that names its failure only after its head and styles.
+juce::String errorPage()
+{
+    const auto page = juce::String::repeatedString ("<p>page</p>", 2000).substring (0, 20000);
+    return page.substring (0, 10000) + "Oops!" + page.substring (10005);
+}
+
+using Delivery = test::LocalServer::Delivery;
+
+INSTANTIATE_TEST_SUITE_P (
+    UpdateCheckAtStart, UpdateCheckServed,
+    testing::Values (
+        ServedCase { "MarkerFarInsideAPage", errorPage(), Delivery::whole, 200, { mainPage, storePage }, true, true },
+        ServedCase { "MarkerInAnErrorStatusPage", errorPage(), Delivery::whole, 404, { mainPage, storePage }, true, true },
+        ServedCase { "ErrorStatusWithAVersionLikeBody", "500 Internal Server Error", Delivery::whole, 500, { mainPage }, false, false },
+        // Half of it would read as version 1.0.3.
+        ServedCase { "VersionCutShort", "1.0.3" + juce::String::repeatedString (" ", 100), Delivery::cutShort, 200, { mainPage }, false, false },
+        // Half of it carries the marker, but what never arrived whole is no answer.
+        ServedCase { "MarkerInAReplyCutShort", "Oops!" + juce::String::repeatedString (" ", 100), Delivery::reset, 200, { mainPage }, false, false }),
+    [] (const testing::TestParamInfo<ServedCase>& info) { return std::string (info.param.name); });
 
 } // namespace
 } // namespace tavrel

@@ -8,6 +8,12 @@
 namespace tavrel::test
 {
 
+/** A reply with status 200 OK. */
+inline HttpReply okReply (juce::String body)
+{
+    return { 200, std::move (body) };
+}
+
 /** Stands in for the operating system while it exists: records what the application asked
     for and answers from its fields. Installed on construction, removed on destruction. */
 class FakePlatform final : public Platform
@@ -16,14 +22,14 @@ public:
     FakePlatform() { Platform::setCurrent (this); }
     ~FakePlatform() override { Platform::setCurrent (nullptr); }
 
-    juce::String fetchText (const juce::URL& url) override
+    HttpReply fetchText (const juce::URL& url) override
     {
         fetchedUrls.push_back (url.toString (true));
 
         if (fetchHandler != nullptr)
             return fetchHandler (url);
 
-        return fetchReplies.empty() ? juce::String() : fetchReplies[juce::jmin (fetchedUrls.size(), fetchReplies.size()) - 1];
+        return fetchReplies.empty() ? HttpReply() : fetchReplies[juce::jmin (fetchedUrls.size(), fetchReplies.size()) - 1];
     }
 
     juce::File browseForFileToOpen (const juce::String& title, const juce::File& folder, const juce::String& patterns) override
@@ -58,8 +64,8 @@ public:
     LocalDate today() override { return date; }
 
     LocalDate date { 2026, 347 };
-    std::vector<juce::String> fetchReplies; // the n-th fetch gets the n-th reply (the last one repeats)
-    std::function<juce::String (const juce::URL&)> fetchHandler; // when set, answers in place of fetchReplies
+    std::vector<HttpReply> fetchReplies; // the n-th fetch gets the n-th reply (the last one repeats)
+    std::function<HttpReply (const juce::URL&)> fetchHandler; // when set, answers in place of fetchReplies
     juce::File fileToOpen, directoryToChoose, fileToSave, lastDialogFolder;
     juce::String lastDialogTitle, lastDialogPatterns; // of the last open or save dialog
     bool lastDialogWarnsAboutOverwriting = false;     // of the last save dialog

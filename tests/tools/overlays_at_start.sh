@@ -4,9 +4,10 @@
 #   2. "I Accept" leaves the start screen;
 #   3. a second start on the same HOME shows the start screen only, and a click on it leaves
 #      the main window;
-#   4. an application built with its update endpoint on a local port, with a local server
-#      there answering a newer version, shows the new-version notice once the agreement and
-#      the start screen are gone.
+#   4. an application built to ask a local port for its update, with a local server there
+#      answering a newer version, shows the new-version notice once the agreement and the
+#      start screen are gone. The server listens on a port the system chooses and writes it
+#      into its ready file; the application is given it in TAVREL_TEST_UPDATE_PORT.
 # Runs under an Xvfb of its own; TAVREL_TEST_IMAGES keeps a screenshot of
 # each overlay as the window shows it.
 set -u
@@ -14,7 +15,6 @@ app="$1"
 local_update_app="$2"
 tool="$3"
 server="$4"
-port="$5"
 
 # A server of its own: windows of tests running beside it never cover the window it reads.
 [ -n "${TAVREL_OWN_DISPLAY:-}" ] || TAVREL_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
@@ -81,13 +81,15 @@ screenshot overlays-passed
 close_app
 
 # 4
-"$server" "$port" "1.0.3" "$work/listening" &
+"$server" "1.0.3" "$work/listening" &
 server_pid=$!
 for _ in $(seq 1 300); do [ -f "$work/listening" ] && break; sleep 0.1; done
 [ -f "$work/listening" ] || fail "the local server did not start"
 
 home="$work/home-update"
 mkdir -p "$home"
+export TAVREL_TEST_UPDATE_PORT
+TAVREL_TEST_UPDATE_PORT=$(cat "$work/listening")
 start_app "$home" "$local_update_app"
 wait_for "$agreement_view" "$agreement_area" 50 || fail "no agreement screen"
 "$tool" click Tavrel 455 603
