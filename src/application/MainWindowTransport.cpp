@@ -27,6 +27,26 @@ namespace
     const juce::String tooManyFilesText = "Error: only one audio file may be selected at a time";
     const juce::String unsupportedTypeText = "Error: supported input files types are *.wav, *.aiff, *.flac, *.mp3, *.ogg";
 
+    juce::String refusalText (const OpenedTrack& track)
+    {
+        switch (track.refusal)
+        {
+            case OpenedTrack::Refusal::notMonoOrStereo:
+                return tooManyChannelsText;
+
+            case OpenedTrack::Refusal::undecodable:
+                return "Error: " + juce::String (track.bitsPerSample) + "-bit "
+                       + (track.floatingPoint ? "floating-point " : "") + "samples cannot be read";
+
+            case OpenedTrack::Refusal::none:
+            case OpenedTrack::Refusal::unreadable:
+            case OpenedTrack::Refusal::noAudio:
+                break;
+        }
+
+        return noSamplesText;
+    }
+
     bool isSupportedAudioFile (const juce::String& path)
     {
         for (const auto* extension : supportedExtensions)
@@ -76,8 +96,7 @@ void MainContentComponent::loadTrack (const juce::File& file)
 
     if (track.refusal != OpenedTrack::Refusal::none)
     {
-        const bool tooManyChannels = track.refusal == OpenedTrack::Refusal::notMonoOrStereo;
-        statusLabel.setText (tooManyChannels ? tooManyChannelsText : noSamplesText, juce::dontSendNotification);
+        statusLabel.setText (refusalText (track), juce::dontSendNotification);
         return;
     }
 

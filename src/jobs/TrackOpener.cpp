@@ -25,6 +25,33 @@ namespace
         return {};
     }
 
+    bool isWavOrAiff (const juce::AudioFormat& format)
+    {
+        return dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr
+            || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr;
+    }
+
+    /** Whether the format's reader decodes the reader's samples (see the header). */
+    bool decodesSamples (const juce::AudioFormat& format, const juce::AudioFormatReader& reader)
+    {
+        if (! isWavOrAiff (format))
+            return true;
+
+        const auto bits = reader.bitsPerSample;
+
+        if (reader.usesFloatingPointData)
+            return bits == 32;
+
+        return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    }
+
+    /** Whether the system maps this file into memory at all. */
+    bool systemMapsFile (const juce::File& file)
+    {
+        const juce::MemoryMappedFile firstByte (file, juce::Range<juce::int64> (0, 1), juce::MemoryMappedFile::readOnly);
+        return firstByte.getData() != nullptr;
+    }
+
     /** The whole frames the file holds after the start of its audio data, at most `claimed`.
         A format without a memory-mapped reader (a compressed one) cannot tell: `claimed`. */
     juce::int64 framesHeld (juce::AudioFormat& format, const juce::File& file, juce::int64 claimed)
@@ -36,10 +63,17 @@ namespace
 
         // A frame takes at least one byte, so the file holds no more frames than bytes. Asking
         // for no more keeps the byte arithmetic in range whatever a damaged header claims;
-        // the map itself stops at the end of the file. A file with no audio data to map maps
-        // nothing and holds no frame.
-        mapped->mapSectionOfFile ({ 0, std::min (claimed, file.getSize()) });
-        return std::min (claimed, mapped->getMappedSection().getEnd());
+        // the map itself stops at the end of the file.
+        if (mapped->mapSectionOfFile ({ 0, std::min (claimed, file.getSize()) }))
+            return std::min (claimed, mapped->getMappedSection().getEnd());
+
+        // Nothing mapped: either the file has no audio data to map, or the system would not map
+        // that much (a limit on the address space) or would not map this file at all. Then
+        // the header's length stands, as the format's reader takes it.
+        if (mapped->mapSectionOfFile ({ 0, 1 }))
+            return claimed;
+
+        return systemMapsFile (file) ? 0 : claimed;
     }
 }
 
@@ -56,6 +90,11 @@ OpenedTrack openTrack (juce::AudioFormatManager& formats, const juce::File& file
     // format's reader loop forever on a buffer too small for one frame.
     if (reader->numChannels > 2)
         return { nullptr, OpenedTrack::Refusal::notMonoOrStereo };
+
+    // Checked before anything is read too: such a reader reports success and fills nothing,
+    // or never returns.
+    if (! decodesSamples (*opened.format, *reader))
+        return { nullptr, OpenedTrack::Refusal::undecodable, reader->bitsPerSample, reader->usesFloatingPointData };
 
     if (reader->numChannels < 1 || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0))
         return { nullptr, OpenedTrack::Refusal::noAudio };

@@ -14,6 +14,10 @@
 // data starts and clips to the file's size. The format's own reader still decodes every
 // sample, so a file that holds all it claims reads exactly as that reader reads it.
 //
+// The WAV and AIFF readers decode 8-, 16-, 24- and 32-bit integer and 32-bit floating-point
+// samples only. For any other size they report success and deliver no sample right (a frame
+// larger than their read buffer even makes them loop forever), so such a file is refused.
+//
 // Compressed tracks (FLAC, MP3, Ogg Vorbis) are taken at the length their decoder reports:
 // their real end could only be found by decoding them.
 //
@@ -29,11 +33,16 @@ struct OpenedTrack
         none,
         unreadable,      // no registered format reads the file
         notMonoOrStereo, // more than two channels
+        undecodable,     // a WAV or AIFF sample size its reader does not decode
         noAudio          // no channel, no sample or no rate
     };
 
     std::unique_ptr<juce::AudioFormatReader> reader; // null unless refusal is none
     Refusal refusal = Refusal::unreadable;
+
+    // The sample size the header gives (for the window's message on an undecodable one).
+    unsigned int bitsPerSample = 0;
+    bool floatingPoint = false;
 };
 
 /** Opens the file with the first registered format that reads it (as

@@ -1,11 +1,19 @@
 // Loading a track into the live main window: by drop and by the "Load Track" chooser, the
 // drop veil, the files that are refused (and leave the current track playing), the folder the
-// chooser remembers, and the chain prepared for the new track.
+// chooser remembers, the chain prepared for the new track, and the tracks whose samples no
+// reader decodes (refused by the window and both jobs alike).
 
 #include "MainWindowTrackTestSupport.h"
 
 #include "application/SettingsFile.h"
+#include "jobs/ExportTestSupport.h"
+#include "jobs/TrackAnalysis.h"
 #include "support/DamagedTracks.h"
+#include "support/MessageLoop.h"
+
+#include <future>
+#include <optional>
+#include <thread>
 
 namespace tavrel
 {
@@ -190,6 +198,64 @@ TEST_P (MainWindowTrackLength, IsWhatTheFileHoldsAndPlaysToItsEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P (Tracks, MainWindowTrackLength, testing::ValuesIn (test::damagedTracks()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Tracks whose samples no reader decodes: the readers would report success and deliver no
+// sample right, or never return
+
+/** The job's outcome when it ends within the test's patience; none when it does not (a read
+    that never returns: its thread is left behind). */
+std::optional<JobOutcome> outcomeWithinPatience (std::function<JobOutcome()> job)
+{
+    auto outcome = std::make_shared<std::promise<JobOutcome>>();
+    auto ended = outcome->get_future();
+    std::thread ([job, outcome] { outcome->set_value (job()); }).detach();
+
+    if (ended.wait_for (std::chrono::milliseconds (test::patienceMs)) != std::future_status::ready)
+        return std::nullopt;
+
+    return ended.get();
+}
+
+class MainWindowUndecodableTracks : public TrackFixture, public testing::WithParamInterface<test::UndecodableTrack> {};
+
+TEST_P (MainWindowUndecodableTracks, AreRefusedByTheWindowAndBothJobsWithTheReason)
+{
+    const auto& row = GetParam();
+    const auto file = test::writeUndecodableTrack (tracksFolder(), row);
+    const auto target = test::exportFolder().getChildFile ("mastered.wav");
+
+    h.dropFiles ({ file.getFullPathName() });
+    EXPECT_EQ (labelText ("statusLabel"), row.refusal);
+    EXPECT_EQ (component().getTransportState(), MainContentComponent::NoTrack);
+
+    // Each job refuses it as it refuses any track the window would refuse.
+    const auto analysed = outcomeWithinPatience ([file]
+    {
+        TrackAnalysis analysis;
+        analysis.prepare ({}, file, 44100.0, MemoryA, CompressorOff);
+        JobRun job;
+        job.resetForNewRun();
+        return analysis.run (job);
+    });
+    const auto exported = outcomeWithinPatience ([file, target]
+    {
+        return test::exportTrack (test::sourceFor (file, 44100.0), { target, ExportWav, 44100.0, 32 });
+    });
+
+    for (const auto& [job, outcome] : { std::pair ("analysis", analysed), std::pair ("export", exported) })
+    {
+        SCOPED_TRACE (job);
+        ASSERT_TRUE (outcome.has_value()) << "still reading";
+        EXPECT_EQ (outcome->kind, JobOutcome::Kind::failed);
+        EXPECT_EQ (outcome->reason, OfflineBlockLoop::changedSinceLoadReason);
+    }
+
+    EXPECT_FALSE (target.exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Tracks, MainWindowUndecodableTracks, testing::ValuesIn (test::undecodableTracks()),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================

@@ -7,10 +7,13 @@
 #include "jobs/TrackAnalysis.h"
 #include "jobs/TrackOpener.h"
 #include "support/DamagedTracks.h"
+#include "support/MessageLoop.h"
 #include "support/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace tavrel
@@ -24,6 +27,8 @@ juce::File tracksFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("tracks");
 }
+
+juce::File inTracks (const char* name) { return tracksFolder().getChildFile (name); }
 
 OpenedTrack open (const juce::File& file)
 {
@@ -106,6 +111,52 @@ TEST (TrackOpener, ACompressedTrackKeepsTheLengthItsDecoderReports)
 }
 
 //==============================================================================
+// A file the system will not map: in a child process (this test program again) whose address
+// space may grow by less than the file's size, as under a limit a user or a service set.
+
+constexpr const char* childTrackVariable = "TAVREL_OPENER_CHILD_TRACK";
+
+// Disabled: it runs only in the child, which asks for it by name.
+TEST (TrackOpenerUnderAnAddressSpaceLimit, DISABLED_ChildRun)
+{
+    const char* path = std::getenv (childTrackVariable);
+
+    if (path == nullptr)
+        GTEST_SKIP() << "runs only as the child of TrackOpener.AFileTheSystemWillNotMapIsTakenAtItsHeadersLength";
+
+    const juce::File file (path);
+    const juce::MemoryMappedFile whole (file, juce::MemoryMappedFile::readOnly);
+    const auto track = open (file);
+    std::printf ("\nMAPPED %d OPENED %d %lld\n", whole.getData() != nullptr ? 1 : 0, (int) track.refusal,
+                 track.reader != nullptr ? (long long) track.reader->lengthInSamples : -1LL);
+}
+
+TEST (TrackOpener, AFileTheSystemWillNotMapIsTakenAtItsHeadersLength)
+{
+   #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory cannot live under a limit on the address space";
+   #endif
+
+    // Three hours of silence, 1.9 GB that the file system holds as a hole, under a limit of 1 GiB.
+    const auto file = test::writeLongSilence (inTracks ("three hours.wav"), 3 * 3600.0, 44100.0);
+    const juce::int64 length = 3 * 3600 * 44100;
+    ASSERT_EQ (open (file).reader->lengthInSamples, length) << "without the limit it maps and holds all it claims";
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray {
+        "bash", "-c",
+        juce::String ("ulimit -v 1048576; export ") + childTrackVariable
+            + "=\"$1\"; exec \"$0\" --gtest_also_run_disabled_tests --gtest_filter=TrackOpenerUnderAnAddressSpaceLimit.DISABLED_ChildRun",
+        self.getFullPathName(), file.getFullPathName() }));
+
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (test::patienceMs));
+    const auto result = output.fromFirstOccurrenceOf ("MAPPED ", true, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_EQ (result, "MAPPED 0 OPENED 0 " + juce::String (length)) << output;
+}
+
+//==============================================================================
 // Refused before a sample is read
 
 struct RefusedCase
@@ -123,8 +174,6 @@ TEST_P (TrackOpenerRefuses, WhatTheWindowCannotPlay)
     EXPECT_EQ (track.refusal, GetParam().refusal);
     EXPECT_EQ (track.reader, nullptr);
 }
-
-juce::File inTracks (const char* name) { return tracksFolder().getChildFile (name); }
 
 INSTANTIATE_TEST_SUITE_P (Tracks, TrackOpenerRefuses, testing::Values (
     RefusedCase { "Missing", [] { return inTracks ("missing.wav"); }, OpenedTrack::Refusal::unreadable },

@@ -57,11 +57,16 @@ namespace
                 bytes[position + i] = (char) (bigEndian ? le[3 - i] : le[i]);
         }
 
+        juce::uint16 read16 (size_t position) const
+        {
+            return bigEndian ? juce::ByteOrder::bigEndianShort (at (position)) : juce::ByteOrder::littleEndianShort (at (position));
+        }
+
         void write16 (size_t position, int value)
         {
-            jassert (! bigEndian);
-            bytes[position] = (char) (value & 0xff);
-            bytes[position + 1] = (char) ((value >> 8) & 0xff);
+            const char low = (char) (value & 0xff), high = (char) ((value >> 8) & 0xff);
+            bytes[position] = bigEndian ? high : low;
+            bytes[position + 1] = bigEndian ? low : high;
         }
 
         void save() const { file.replaceWithData (bytes.getData(), bytes.getSize()); }
@@ -145,6 +150,50 @@ void claimChannels (const juce::File& wav, int numChannels)
     ChunkedFile chunked (wav);
     chunked.write16 (chunked.find ("fmt ") + 10, numChannels);
     chunked.save();
+}
+
+const std::vector<UndecodableTrack>& undecodableTracks()
+{
+    static const std::vector<UndecodableTrack> tracks {
+        { "Wav12BitMono", "12-bit.wav", 1, 16, 12, false, "Error: 12-bit samples cannot be read" },
+        { "Wav20BitStereo", "20-bit.wav", 2, 24, 20, false, "Error: 20-bit samples cannot be read" },
+        { "Aiff20BitStereo", "20-bit.aiff", 2, 24, 20, false, "Error: 20-bit samples cannot be read" },
+        { "WavHalfFloat", "half float.wav", 2, 16, 16, true, "Error: 16-bit floating-point samples cannot be read" },
+        // 5 762 bytes a frame, more than the reader's 5 760-byte buffer: its read loop would
+        // advance by no frame, forever.
+        { "AiffFrameLargerThanTheReadBuffer", "huge frames.aiff", 2, 24, 23048, false, "Error: 23048-bit samples cannot be read" },
+    };
+
+    return tracks;
+}
+
+void PrintTo (const UndecodableTrack& track, std::ostream* os)
+{
+    *os << track.name;
+}
+
+juce::File writeUndecodableTrack (const juce::File& folder, const UndecodableTrack& track)
+{
+    const auto file = writeTrack (folder.getChildFile (track.fileName), noiseTrack (track.numChannels, 22050, 5),
+                                  44100.0, track.writtenBits);
+    ChunkedFile chunked (file);
+
+    if (isAiff (file))
+    {
+        chunked.write16 (chunked.find ("COMM") + 14, track.claimedBits);
+    }
+    else
+    {
+        const auto format = chunked.find ("fmt ") + 8;
+        chunked.write16 (format + 14, track.claimedBits);
+
+        // The sample type: the format tag, or an extensible header's sub-format.
+        if (track.floatingPoint)
+            chunked.write16 (chunked.read16 (format) == 0xfffe ? format + 24 : format, 3);
+    }
+
+    chunked.save();
+    return file;
 }
 
 } // namespace tavrel::test

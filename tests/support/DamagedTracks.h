@@ -38,4 +38,27 @@ juce::AudioBuffer<float> decodedByTheFormat (const juce::File& file, int numFram
 /** Rewrites the channel count in a WAV file's header, as a damaged header reads. */
 void claimChannels (const juce::File& wav, int numChannels);
 
+/** A WAV or AIFF track whose header gives a sample size its format's reader does not decode,
+    as a file written by hand or by another program can: written by JUCE's writer in the
+    containers it does write, then the header's sample size (and sample type) rewritten. */
+struct UndecodableTrack
+{
+    const char* name;
+    const char* fileName; // its extension picks the format: ".wav" or ".aiff"
+    int numChannels;
+    int writtenBits;      // the containers JUCE wrote
+    int claimedBits;      // what the header then says
+    bool floatingPoint;   // the header then says floating point (WAV only)
+    const char* refusal;  // what the window says of it
+};
+
+/** Half a second each at 44.1 kHz: 12 bits in 16-bit containers, 20 bits in 24-bit ones,
+    half-precision floating point, and a frame larger than the reader's buffer. */
+const std::vector<UndecodableTrack>& undecodableTracks();
+
+void PrintTo (const UndecodableTrack& track, std::ostream* os);
+
+/** Noise written into folder/track.fileName as described (replacing it); returns the file. */
+juce::File writeUndecodableTrack (const juce::File& folder, const UndecodableTrack& track);
+
 } // namespace tavrel::test
