@@ -1,6 +1,7 @@
 #include "application/SettingsFile.h"
 
 #include <cctype>
+#include <cstring>
 #include <limits>
 
 namespace tavrel::SettingsFile
@@ -8,10 +9,94 @@ namespace tavrel::SettingsFile
 
 namespace
 {
+    // The file the application writes holds four values and nests two levels deep. The
+    // framework's parser recurses once per level and runs out of stack some tens of thousands
+    // of levels down, so a file it cannot take safely is not parsed at all: it reads as a file
+    // that does not parse, and every reader and writer falls back as for one.
+    constexpr juce::int64 maximumFileBytes = 1 << 20;
+    constexpr int maximumDepth = 100;
+
+    bool startsWith (const char* text, const char* prefix)
+    {
+        return std::strncmp (text, prefix, std::strlen (prefix)) == 0;
+    }
+
+    /** Just past the first `terminator` from `text` on, or the end of the text. */
+    const char* past (const char* text, const char* terminator)
+    {
+        const auto* found = std::strstr (text, terminator);
+        return found != nullptr ? found + std::strlen (terminator) : text + std::strlen (text);
+    }
+
+    /** Just past a start tag whose name begins at `text`: at its first '>' outside a quoted
+        attribute value. Tells whether the tag closes itself ("/>"). */
+    const char* pastStartTag (const char* text, bool& closesItself)
+    {
+        for (char quote = 0; *text != 0; ++text)
+        {
+            if (quote != 0)
+                quote = (*text == quote) ? 0 : quote;
+            else if (*text == '"' || *text == '\'')
+                quote = *text;
+            else if (*text == '>')
+                break;
+        }
+
+        closesItself = *text == '>' && text[-1] == '/';
+        return *text != 0 ? text + 1 : text;
+    }
+
+    /** Whether the parser takes the text without running out of stack: its elements, read as
+        the parser reads them (comments, processing instructions, CDATA and quoted values hold
+        none), nest no deeper than maximumDepth, and it declares no document type, whose
+        entities the parser reads as elements wherever they are used (from this file or another
+        it names), so that their depth cannot be told before parsing. */
+    bool parserTakesSafely (const char* text)
+    {
+        int depth = 0;
+
+        while (*text != 0)
+        {
+            if (*text != '<')
+                ++text;
+            else if (startsWith (text, "<!DOCTYPE"))
+                return false;
+            else if (startsWith (text, "<!--"))
+                text = past (text + 4, "-->");
+            else if (startsWith (text, "<?"))
+                text = past (text + 2, "?>");
+            else if (startsWith (text, "<![CDATA["))
+                text = past (text + 9, "]]>");
+            else if (startsWith (text, "</"))
+            {
+                --depth;
+                text = past (text + 2, ">");
+            }
+            else
+            {
+                if (++depth > maximumDepth)
+                    return false;
+
+                bool closesItself = false;
+                text = pastStartTag (text + 1, closesItself);
+                depth -= closesItself ? 1 : 0;
+            }
+        }
+
+        return true;
+    }
+
     std::unique_ptr<juce::XmlElement> parseSettings()
     {
         const auto file = settingsFile();
-        return file.existsAsFile() ? juce::XmlDocument::parse (file) : nullptr;
+
+        if (! file.existsAsFile() || file.getSize() > maximumFileBytes)
+            return nullptr;
+
+        if (! parserTakesSafely (file.loadFileAsString().toRawUTF8()))
+            return nullptr;
+
+        return juce::XmlDocument::parse (file);
     }
 
     // getChildByName also ignores case but asserts when the case differs.

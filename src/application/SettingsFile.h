@@ -6,7 +6,9 @@
 
 // settings.xml under Documents/Olvenic/Tavrel. There is no settings object: every read and
 // every write opens and parses the whole file anew. A file that is missing or does not parse
-// gives readers nothing and makes writers change nothing. Message thread only.
+// gives readers nothing and makes writers change nothing; so does one the parser could not
+// take safely (far larger or nested far deeper than any settings file, or declaring a
+// document type), which is never parsed. Message thread only.
 
 namespace tavrel::SettingsFile
 {

@@ -1,7 +1,10 @@
 #include "application/SettingsFile.h"
 #include "support/FakePlatform.h"
+#include "support/MainComponentHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tavrel
 {
@@ -199,6 +202,93 @@ TEST (SettingsFile, WritersLeaveBadOrIncompleteFilesUnchanged)
     sf::settingsFile().deleteFile();
     EXPECT_FALSE (sf::writeInteger (sf::eulaElement, sf::userAcceptedAgreementAttribute, 1));
     EXPECT_FALSE (sf::settingsFile().exists());
+}
+
+//==============================================================================
+// Files the parser cannot take safely: it recurses once per level of nesting and runs out of
+// stack tens of thousands of levels down. They read and write as files that do not parse.
+
+juce::String repeated (const char* text, int times)
+{
+    return juce::String::repeatedString (text, times);
+}
+
+/** The agreement accepted, in an eula element around which the elements nest `depth` levels
+    deep in all (the root and the element included). */
+juce::String nestedDocument (int depth)
+{
+    const auto inner = depth - 2;
+    return "<tavrel_settings><eula user_accepted_agreement=\"1\">" + repeated ("<x>", inner) + repeated ("</x>", inner)
+           + "</eula></tavrel_settings>";
+}
+
+/** The same accepted agreement, the file padded with a comment to exactly this many bytes. */
+juce::String documentOfSize (int bytes)
+{
+    const juce::String document = "<tavrel_settings><eula user_accepted_agreement=\"1\"/></tavrel_settings>";
+    return document + "<!--" + repeated ("p", bytes - document.length() - 7) + "-->";
+}
+
+struct UnsafeCase
+{
+    const char* name;
+    std::function<juce::String()> document;
+    bool parsed;
+};
+
+void PrintTo (const UnsafeCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsFileParserLimits : public testing::TestWithParam<UnsafeCase> {};
+
+TEST_P (SettingsFileParserLimits, AFileTheParserCannotTakeReadsAndWritesAsOneThatDoesNotParse)
+{
+    const auto& c = GetParam();
+    const auto document = c.document();
+    writeSettings (document);
+
+    EXPECT_EQ (sf::readInteger (sf::eulaElement, sf::userAcceptedAgreementAttribute), c.parsed ? std::optional (1) : std::nullopt);
+
+    if (! c.parsed)
+    {
+        EXPECT_FALSE (sf::writeInteger (sf::upgradeStatusElement, sf::lastDismissedAttribute, 2026347));
+        EXPECT_TRUE (sf::settingsFile().loadFileAsString() == document) << "the writer left it unchanged";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SettingsFile, SettingsFileParserLimits, testing::Values (
+    UnsafeCase { "NestedAHundredDeep", [] { return nestedDocument (100); }, true },
+    UnsafeCase { "NestedOneLevelDeeper", [] { return nestedDocument (101); }, false },
+    UnsafeCase { "NestedFiftyThousandDeep", [] { return nestedDocument (50000); }, false },
+    UnsafeCase { "TwoHundredThousandUnclosedElements",
+                 [] { return "<tavrel_settings><eula user_accepted_agreement=\"1\">" + repeated ("<x>", 200000); }, false },
+    // Only elements nest: comments, processing instructions, CDATA and quoted values hold
+    // none, and siblings stand side by side.
+    UnsafeCase { "MarkupThatHoldsNoElements",
+                 [] { return "<tavrel_settings><!--" + repeated ("<x>", 200000) + "--><?note " + repeated ("<x>", 1000) + "?>"
+                             + "<eula user_accepted_agreement=\"1\" note=\"" + repeated ("<x>", 1000) + "\"/>"
+                             + "<data><![CDATA[" + repeated ("<x>", 1000) + "]]></data>"
+                             + repeated ("<x/><y></y>", 10000) + "</tavrel_settings>"; },
+                 true },
+    UnsafeCase { "ADocumentType",
+                 [] { return "<!DOCTYPE tavrel_settings [ <!ENTITY deep \"<x><x></x></x>\"> ]>"
+                             "<tavrel_settings><eula user_accepted_agreement=\"1\">&deep;</eula></tavrel_settings>"; },
+                 false },
+    UnsafeCase { "OneMebibyte", [] { return documentOfSize (1 << 20); }, true },
+    UnsafeCase { "OneByteMore", [] { return documentOfSize ((1 << 20) + 1); }, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SettingsFile, ADeeplyNestedFileStartsTheApplicationAsOneThatDoesNotParse)
+{
+    // Fifty thousand levels ended every start with a stack overflow.
+    test::FakePlatform platform;
+    const auto document = "<tavrel_settings><eula user_accepted_agreement=\"1\">" + repeated ("<x>", 200000);
+    writeSettings (document);
+
+    test::MainComponentHarness h (test::MainComponentHarness::unpacedDevice(), test::MainComponentHarness::StartOverlays::shown);
+
+    EXPECT_EQ (platform.fetchedUrls.size(), 1u) << "the update check runs";
+    EXPECT_TRUE (h.find<juce::Component> ("eulaScreen").isVisible()) << "the agreement is asked for";
+    EXPECT_TRUE (sf::settingsFile().loadFileAsString() == document);
 }
 
 TEST (SettingsFile, AWriterAddsAMissingAttributeAfterTheOthers)
