@@ -229,6 +229,7 @@ TEST_P (MainWindowUndecodableTracks, AreRefusedByTheWindowAndBothJobsWithTheReas
     h.dropFiles ({ file.getFullPathName() });
     EXPECT_EQ (labelText ("statusLabel"), row.refusal);
     EXPECT_EQ (component().getTransportState(), MainContentComponent::NoTrack);
+    h.snapshot (juce::String ("main-window-refused-") + row.name);
 
     // Each job refuses it as it refuses any track the window would refuse.
     const auto analysed = outcomeWithinPatience ([file]
