@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <ctime>
+#include <memory>
 
 namespace tavrel
 {
@@ -26,42 +27,38 @@ void Platform::setCurrent (Platform* replacement)
 
 namespace
 {
-    /** One GET on a thread of its own, so that its caller's wait has one deadline whatever the
-        server does: a server can hold a transfer open for hours by sending a few bytes a
+    /** One GET, read on a thread of its own so that its caller waits for one deadline whatever
+        the server does: a server can hold a transfer open for hours by sending a few bytes a
         second, and the framework's stream only gives up on one that stalls completely. Past the
-        deadline the stream is cancelled, which ends a blocking read within about a second. */
-    class Transfer final : private juce::Thread
+        deadline the caller cancels the stream and goes on; the thread shares the transfer and
+        ends once its read notices the cancel, within about a second. */
+    class Transfer
     {
     public:
-        Transfer (const juce::URL& url, int timeoutMs) : juce::Thread ("Text fetch"), stream (url, false)
+        Transfer (const juce::URL& url, int timeoutMs) : stream (url, false)
         {
             // Without a time-out curl waits up to 300 s to connect; with one it also gives up on
-            // a transfer that stalls below 100 bytes/s for as long, so the thread ends soon
-            // after a cancel or by itself.
+            // a transfer that stalls below 100 bytes/s for as long.
             stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (5);
         }
 
-        ~Transfer() override
-        {
-            stream.cancel();
-            waitForThreadToExit (-1);
-        }
-
-        HttpReply fetch (int timeoutMs)
-        {
-            if (! startThread())
-                return {};
-
-            return arrived.wait (timeoutMs) ? reply : HttpReply();
-        }
-
-    private:
-        void run() override
+        /** On the transfer's own thread. */
+        void run()
         {
             reply = readWhole();
             arrived.signal();
         }
 
+        HttpReply await (int timeoutMs)
+        {
+            if (arrived.wait (timeoutMs))
+                return reply;
+
+            stream.cancel();
+            return {};
+        }
+
+    private:
         HttpReply readWhole()
         {
             if (! stream.connect (nullptr))
@@ -87,7 +84,12 @@ namespace
 
 HttpReply SystemPlatform::fetchText (const juce::URL& url)
 {
-    return Transfer (url, fetchTimeoutMs).fetch (fetchTimeoutMs);
+    auto transfer = std::make_shared<Transfer> (url, fetchTimeoutMs);
+
+    if (! juce::Thread::launch ([transfer] { transfer->run(); }))
+        return {};
+
+    return transfer->await (fetchTimeoutMs);
 }
 
 juce::File SystemPlatform::browseForFileToOpen (const juce::String& title, const juce::File& initialFolder,
