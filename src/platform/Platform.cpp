@@ -28,10 +28,10 @@ void Platform::setCurrent (Platform* replacement)
 namespace
 {
     /** One GET, read on a thread of its own so that its caller waits for one deadline whatever
-        the server does: a server can hold a transfer open for hours by sending a few bytes a
-        second, and the framework's stream only gives up on one that stalls completely. Past the
-        deadline the caller cancels the stream and goes on; the thread shares the transfer and
-        ends once its read notices the cancel, within about a second. */
+        the server does: a server can hold a transfer open for hours by sending a few hundred
+        bytes a second, and the framework's stream only gives up on one slower than 100 bytes a
+        second. Past the deadline the caller cancels the stream and goes on; the thread shares
+        the transfer and ends once its read notices the cancel, within about a second. */
     class Transfer
     {
     public:
