@@ -58,6 +58,7 @@ namespace tavrel
 class MainContentComponent final : public juce::AudioAppComponent,
                                    public juce::ChangeListener,
                                    public juce::FileDragAndDropTarget,
+                                   public juce::TextDragAndDropTarget,
                                    public juce::Timer,
                                    public juce::Slider::Listener
 {
@@ -99,6 +100,14 @@ public:
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // Text drags: none is wanted. The window's peer keeps the target of a file drag that never
+    // ended (its source went away) when a text drag follows, and ends that drag with the text
+    // drag's exit on the same component, taken as a text drag target: so the main component
+    // is one, and its text drag's exit ends the file drag that was still shown.
+    bool isInterestedInTextDrag (const juce::String& text) override;
+    void textDragExit (const juce::String& text) override;
+    void textDropped (const juce::String& text, int x, int y) override;
 
     /** Opens a track and installs it in the transport, stopped at its start, with the chain
         prepared again. A file that no format reads changes nothing; one with more than two

@@ -176,6 +176,20 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
         statusLabel.setText (unsupportedTypeText, juce::dontSendNotification);
 }
 
+bool MainContentComponent::isInterestedInTextDrag (const juce::String&)
+{
+    return false;
+}
+
+void MainContentComponent::textDragExit (const juce::String&)
+{
+    fileDragScreen.setVisible (false);
+}
+
+void MainContentComponent::textDropped (const juce::String&, int, int)
+{
+}
+
 //==============================================================================
 // Transport
 

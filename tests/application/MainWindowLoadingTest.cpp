@@ -78,6 +78,37 @@ TEST_F (MainWindowLoading, DragLeavingTheWindowHidesTheVeil)
     EXPECT_FALSE (h.find<juce::Component> ("fileDragScreen").isVisible());
 }
 
+TEST_F (MainWindowLoading, AFileDragThatNeverEndedIsEndedByATextDragsExit)
+{
+    // A drag source that went away mid-drag never sends its leave. The window's peer keeps the
+    // main component as that drag's target and ends it with the next drag's exit, here a text
+    // drag's, asking the same component as a text drop target.
+    h.showInWindow();
+    auto* peer = component().getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto& veil = h.find<juce::Component> ("fileDragScreen");
+
+    for (const bool agreementShown : { true, false })
+    {
+        SCOPED_TRACE (agreementShown ? "agreement screen shown" : "window past its overlays");
+        h.find<juce::Component> ("eulaScreen").setVisible (agreementShown);
+        const auto track = writeNoiseTrack (agreementShown ? "first.wav" : "second.wav", 2, 0.5);
+        const juce::ComponentPeer::DragInfo fileDrag { { track.getFullPathName() }, {}, { 500, 300 } };
+
+        peer->handleDragMove (fileDrag); // enters
+        peer->handleDragMove (fileDrag); // moves
+        ASSERT_TRUE (veil.isVisible());
+        peer->handleDragExit ({ {}, "plain text", { 500, 300 } });
+        EXPECT_FALSE (veil.isVisible());
+
+        peer->handleDragMove (fileDrag);
+        peer->handleDragDrop (fileDrag);
+        h.pumpMessages();
+        EXPECT_FALSE (veil.isVisible());
+        EXPECT_EQ (component().getTrackFile(), track) << "an ordinary drop after it loads its track";
+    }
+}
+
 // Each drop lands on a window already playing a stereo track.
 struct DropCase
 {
