@@ -111,8 +111,9 @@ public:
 
     /** Opens a track and installs it in the transport, stopped at its start, with the chain
         prepared again. A file that no format reads changes nothing; one with more than two
-        channels or without samples leaves the current track as it was, with a message. The
-        track is opened as the jobs open it (openTrack): its length is the audio it holds. */
+        channels or without samples, and anything other than a regular file (never opened),
+        leave the current track as it was, with a message. The track is opened as the jobs
+        open it (openTrack): its length is the audio it holds. */
     void loadTrack (const juce::File& file);
 
     /** The space key's request: pause while playing, else play (a track must be loaded). */

@@ -24,6 +24,7 @@ namespace
 
     const juce::String tooManyChannelsText = "Error: file must be mono or stereo only";
     const juce::String noSamplesText = "Error: file contains no audio";
+    const juce::String notRegularFileText = "Error: not a file that can be read";
     const juce::String tooManyFilesText = "Error: only one audio file may be selected at a time";
     const juce::String unsupportedTypeText = "Error: supported input files types are *.wav, *.aiff, *.flac, *.mp3, *.ogg";
 
@@ -33,6 +34,9 @@ namespace
         {
             case OpenedTrack::Refusal::notMonoOrStereo:
                 return tooManyChannelsText;
+
+            case OpenedTrack::Refusal::notRegularFile:
+                return notRegularFileText;
 
             case OpenedTrack::Refusal::undecodable:
                 return "Error: " + juce::String (track.bitsPerSample) + "-bit "
@@ -90,9 +94,11 @@ void MainContentComponent::loadTrack (const juce::File& file)
     if (track.refusal == OpenedTrack::Refusal::unreadable)
         return;
 
-    // The folder is remembered for any file a format can read, even one refused below.
-    SettingsFile::writeText (SettingsFile::fileSettingsElement, SettingsFile::importDirectoryAttribute,
-                             file.getParentDirectory().getFullPathName());
+    // The folder is remembered for any file a format can read, even one refused below; a pipe,
+    // a device or a folder was never opened, so no format read it.
+    if (track.refusal != OpenedTrack::Refusal::notRegularFile)
+        SettingsFile::writeText (SettingsFile::fileSettingsElement, SettingsFile::importDirectoryAttribute,
+                                 file.getParentDirectory().getFullPathName());
 
     if (track.refusal != OpenedTrack::Refusal::none)
     {

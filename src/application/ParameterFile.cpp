@@ -2,6 +2,7 @@
 
 #include "application/ParameterRanges.h"
 #include "application/SettingsFile.h"
+#include "jobs/FileState.h"
 
 #include <cmath>
 #include <cstring>
@@ -210,7 +211,8 @@ LoadResult decode (const void* data, size_t numBytes, const ProcessingParameters
 
 LoadResult load (const juce::File& source, const ProcessingParameters& current, double deviceSampleRate)
 {
-    if (! source.existsAsFile())
+    // A pipe would hold the window until some program wrote into it, a device might never end.
+    if (! source.existsAsFile() || isOtherThanRegularFile (source))
         return refused (unreadableText);
 
     juce::FileInputStream in (source);

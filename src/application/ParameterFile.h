@@ -49,7 +49,8 @@ juce::MemoryBlock encode (const ProcessingParameters& parameters);
       mode Off and the lowest sub-bass frequency. */
 LoadResult decode (const void* data, size_t numBytes, const ProcessingParameters& current, double deviceSampleRate);
 
-/** Reads the first 196 bytes of a file and decodes them; a missing or unreadable file is refused. */
+/** Reads the first 196 bytes of a file and decodes them; a missing or unreadable file is refused,
+    and so is anything other than a regular file (a pipe, a device), which is never opened. */
 LoadResult load (const juce::File& source, const ProcessingParameters& current, double deviceSampleRate);
 
 /** Writes the set through a temporary file beside the target, which replaces the target only

@@ -1,5 +1,7 @@
 #include "application/SettingsFile.h"
 
+#include "jobs/FileState.h"
+
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -90,7 +92,8 @@ namespace
     {
         const auto file = settingsFile();
 
-        if (! file.existsAsFile() || file.getSize() > maximumFileBytes)
+        // A pipe in the file's place would hold every start until some program wrote into it.
+        if (! file.existsAsFile() || isOtherThanRegularFile (file) || file.getSize() > maximumFileBytes)
             return nullptr;
 
         if (! parserTakesSafely (file.loadFileAsString().toRawUTF8()))

@@ -8,7 +8,8 @@
 // every write opens and parses the whole file anew. A file that is missing or does not parse
 // gives readers nothing and makes writers change nothing; so does one the parser could not
 // take safely (far larger or nested far deeper than any settings file, or declaring a
-// document type), which is never parsed. Message thread only.
+// document type), which is never parsed, and anything other than a regular file (a pipe, a
+// device, a folder), which is never opened. Message thread only.
 
 namespace tavrel::SettingsFile
 {

@@ -75,39 +75,48 @@ namespace
 
         return systemMapsFile (file) ? 0 : claimed;
     }
+
+    /** The rules of the header, for a regular file. */
+    OpenedTrack openRegularFile (juce::AudioFormatManager& formats, const juce::File& file)
+    {
+        auto opened = createReader (formats, file);
+
+        if (opened.reader == nullptr)
+            return {};
+
+        auto& reader = opened.reader;
+
+        // Checked before anything is read: a header claiming thousands of channels makes a
+        // format's reader loop forever on a buffer too small for one frame.
+        if (reader->numChannels > 2)
+            return { nullptr, OpenedTrack::Refusal::notMonoOrStereo };
+
+        // Checked before anything is read too: such a reader reports success and fills nothing,
+        // or never returns.
+        if (! decodesSamples (*opened.format, *reader))
+            return { nullptr, OpenedTrack::Refusal::undecodable, reader->bitsPerSample, reader->usesFloatingPointData };
+
+        if (reader->numChannels < 1 || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0))
+            return { nullptr, OpenedTrack::Refusal::noAudio };
+
+        const auto held = framesHeld (*opened.format, file, reader->lengthInSamples);
+
+        if (held <= 0)
+            return { nullptr, OpenedTrack::Refusal::noAudio };
+
+        if (held < reader->lengthInSamples)
+            reader = std::make_unique<juce::AudioSubsectionReader> (reader.release(), 0, held, true);
+
+        return { std::move (reader), OpenedTrack::Refusal::none };
+    }
 }
 
 OpenedTrack openTrack (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    auto opened = createReader (formats, file);
+    if (isOtherThanRegularFile (file))
+        return { nullptr, OpenedTrack::Refusal::notRegularFile };
 
-    if (opened.reader == nullptr)
-        return {};
-
-    auto& reader = opened.reader;
-
-    // Checked before anything is read: a header claiming thousands of channels makes a
-    // format's reader loop forever on a buffer too small for one frame.
-    if (reader->numChannels > 2)
-        return { nullptr, OpenedTrack::Refusal::notMonoOrStereo };
-
-    // Checked before anything is read too: such a reader reports success and fills nothing,
-    // or never returns.
-    if (! decodesSamples (*opened.format, *reader))
-        return { nullptr, OpenedTrack::Refusal::undecodable, reader->bitsPerSample, reader->usesFloatingPointData };
-
-    if (reader->numChannels < 1 || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0))
-        return { nullptr, OpenedTrack::Refusal::noAudio };
-
-    const auto held = framesHeld (*opened.format, file, reader->lengthInSamples);
-
-    if (held <= 0)
-        return { nullptr, OpenedTrack::Refusal::noAudio };
-
-    if (held < reader->lengthInSamples)
-        reader = std::make_unique<juce::AudioSubsectionReader> (reader.release(), 0, held, true);
-
-    return { std::move (reader), OpenedTrack::Refusal::none };
+    return openRegularFile (formats, file);
 }
 
 } // namespace tavrel

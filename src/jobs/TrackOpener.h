@@ -1,11 +1,16 @@
 #pragma once
 
+#include "jobs/FileState.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
 
 // The one way a track is opened: for playback in the main window and for both offline jobs,
 // so that all three agree on what the track is and how long it is.
+//
+// Only a regular file is opened (FileState): a named pipe or a device is refused before any
+// format looks at it, so nobody waits for a pipe's writer or reads a device without end.
 //
 // A track must have one or two channels, samples, and a rate to play them at. A WAV or AIFF
 // file whose header claims more audio than the file holds (a recorder that stopped without
@@ -32,6 +37,7 @@ struct OpenedTrack
     {
         none,
         unreadable,      // no registered format reads the file
+        notRegularFile,  // a folder, a pipe, a socket or a device: never opened
         notMonoOrStereo, // more than two channels
         undecodable,     // a WAV or AIFF sample size its reader does not decode
         noAudio          // no channel, no sample or no rate

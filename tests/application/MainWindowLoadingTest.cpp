@@ -10,6 +10,7 @@
 #include "jobs/TrackAnalysis.h"
 #include "support/DamagedTracks.h"
 #include "support/MessageLoop.h"
+#include "support/NamedPipe.h"
 
 #include <future>
 #include <optional>
@@ -289,6 +290,45 @@ TEST_P (MainWindowUndecodableTracks, AreRefusedByTheWindowAndBothJobsWithTheReas
 
 INSTANTIATE_TEST_SUITE_P (Tracks, MainWindowUndecodableTracks, testing::ValuesIn (test::undecodableTracks()),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Anything but a regular file: a pipe holds whoever opens it until some program writes into
+// it, and a device may deliver bytes without end. The window and both jobs refuse one unopened.
+
+TEST_F (MainWindowLoading, APipeOrADeviceIsRefusedByTheWindowAndBothJobsUnopened)
+{
+    const auto loaded = writeNoiseTrack ("loaded.wav", 2, 0.5);
+    h.loadTrack (loaded);
+    const test::NamedPipe pipe (tracksFolder().getChildFile ("pipe.wav"));
+    const test::PipeWatchdog watchdog (pipe.file());
+    const auto target = test::exportFolder().getChildFile ("mastered.wav");
+
+    for (const auto& file : { pipe.file(), juce::File ("/dev/zero") })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        platform.fileToOpen = file; // typed into the chooser
+        h.click ("loadTrackButton");
+        EXPECT_EQ (labelText ("statusLabel"), "Error: not a file that can be read");
+        EXPECT_EQ (component().getTrackFile(), loaded) << "the loaded track stays";
+
+        TrackAnalysis analysis;
+        analysis.prepare ({}, file, 44100.0, MemoryA, CompressorOff);
+        JobRun job;
+        job.resetForNewRun();
+
+        for (const auto& outcome : { analysis.run (job),
+                                     test::exportTrack (test::sourceFor (file, 44100.0), { target, ExportWav, 44100.0, 24 }) })
+        {
+            EXPECT_EQ (outcome.kind, JobOutcome::Kind::failed);
+            EXPECT_EQ (outcome.reason, OfflineBlockLoop::changedSinceLoadReason);
+        }
+
+        EXPECT_FALSE (target.exists());
+    }
+
+    h.snapshot ("main-window-refused-pipe");
+    EXPECT_FALSE (watchdog.releasedAReader()) << "something opened the pipe and waited for a writer";
+}
 
 //==============================================================================
 // The chooser

@@ -4,6 +4,7 @@
 
 #include "MainWindowTrackTestSupport.h"
 #include "ParameterFileTestSupport.h"
+#include "support/NamedPipe.h"
 
 #include <csignal>
 #include <limits>
@@ -286,6 +287,21 @@ TEST_F (MainWindowParameterFiles, ARefusedFileChangesNothingAndSaysWhy)
         EXPECT_FALSE (epilogueRan());
         EXPECT_EQ (platform.alerts, std::vector<juce::String> { row.alert });
     }
+}
+
+TEST_F (MainWindowParameterFiles, APipeChosenToLoadIsRefusedUnopened)
+{
+    // Opened, it would hold the window until some program wrote into it.
+    const test::NamedPipe pipe (userFolder().getChildFile ("pipe.mem"));
+    const test::PipeWatchdog watchdog (pipe.file());
+    const auto before = snapshot();
+    h.pumpMessages();
+
+    load (pipe.file());
+
+    EXPECT_TRUE (snapshot() == before);
+    EXPECT_EQ (platform.alerts, std::vector<juce::String> { "Pomerix Alert: The parameters could not be loaded. The file could not be read." });
+    EXPECT_FALSE (watchdog.releasedAReader()) << "something opened the pipe and waited for a writer";
 }
 
 TEST_F (MainWindowParameterFiles, ACancelledChooserDoesNothingButTheFolderIsThere)

@@ -1,6 +1,8 @@
 #include "application/SettingsFile.h"
+#include "jobs/FileState.h"
 #include "support/FakePlatform.h"
 #include "support/MainComponentHarness.h"
+#include "support/NamedPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +291,27 @@ TEST (SettingsFile, ADeeplyNestedFileStartsTheApplicationAsOneThatDoesNotParse)
     EXPECT_EQ (platform.fetchedUrls.size(), 1u) << "the update check runs";
     EXPECT_TRUE (h.find<juce::Component> ("eulaScreen").isVisible()) << "the agreement is asked for";
     EXPECT_TRUE (sf::settingsFile().loadFileAsString() == document);
+}
+
+TEST (SettingsFile, APipeInItsPlaceReadsAsAFileThatDoesNotParseAndHoldsNoStart)
+{
+    // Opened, it would hold every start until some program wrote into it.
+    test::FakePlatform platform;
+    sf::settingsFolder().createDirectory();
+    const test::NamedPipe pipe (sf::settingsFile());
+    const test::PipeWatchdog watchdog (pipe.file());
+
+    EXPECT_EQ (sf::readInteger (sf::eulaElement, sf::userAcceptedAgreementAttribute), std::nullopt);
+    EXPECT_FALSE (sf::writeInteger (sf::eulaElement, sf::userAcceptedAgreementAttribute, 1));
+
+    {
+        test::MainComponentHarness h (test::MainComponentHarness::unpacedDevice(), test::MainComponentHarness::StartOverlays::shown);
+        EXPECT_EQ (platform.fetchedUrls.size(), 1u) << "the update check runs";
+        EXPECT_TRUE (h.find<juce::Component> ("eulaScreen").isVisible()) << "the agreement is asked for";
+    }
+
+    EXPECT_FALSE (watchdog.releasedAReader()) << "something opened the pipe and waited for a writer";
+    EXPECT_TRUE (isOtherThanRegularFile (sf::settingsFile())) << "still the pipe: no settings file was written in its place";
 }
 
 TEST (SettingsFile, AWriterAddsAMissingAttributeAfterTheOthers)

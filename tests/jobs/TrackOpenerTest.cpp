@@ -192,8 +192,26 @@ INSTANTIATE_TEST_SUITE_P (Tracks, TrackOpenerRefuses, testing::Values (
                   OpenedTrack::Refusal::noAudio },
     RefusedCase { "NoWholeFrameHeld",
                   [] { return test::writeDamagedTrack (tracksFolder(), { "", "no frame.wav", 2, 24, 44100, 0, 5 }); },
-                  OpenedTrack::Refusal::noAudio }),
+                  OpenedTrack::Refusal::noAudio },
+    // Never opened: a folder, and a device that delivers zeros without end.
+    RefusedCase { "FolderNamedWav", [] { inTracks ("folder.wav").createDirectory(); return inTracks ("folder.wav"); },
+                  OpenedTrack::Refusal::notRegularFile },
+    RefusedCase { "LinkToADevice",
+                  [] { tracksFolder().createDirectory();
+                       juce::File ("/dev/zero").createSymbolicLink (inTracks ("zero.wav"), true);
+                       return inTracks ("zero.wav"); },
+                  OpenedTrack::Refusal::notRegularFile }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (TrackOpener, ALinkToATrackIsTheTrack)
+{
+    const auto track = test::writeTrack (inTracks ("track.wav"), test::noiseTrack (2, 4410), 44100.0);
+    ASSERT_TRUE (track.createSymbolicLink (inTracks ("link.wav"), true));
+
+    const auto opened = open (inTracks ("link.wav"));
+    ASSERT_NE (opened.reader, nullptr);
+    EXPECT_EQ (opened.reader->lengthInSamples, 4410);
+}
 
 } // namespace
 } // namespace tavrel
