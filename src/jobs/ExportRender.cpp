@@ -220,10 +220,14 @@ JobOutcome renderExport (OfflineBlockLoop::OpenedSource track, const ExportSourc
                 return writeConverted (converter.process (block));
 
             return samples.write (*block.buffer, block.startSample, block.numSamples);
-        });
+        },
+        track.watch);
 
     if (result == OfflineBlockLoop::Result::cancelled)
         return JobOutcome::cancelled();
+
+    if (result == OfflineBlockLoop::Result::trackChanged)
+        return JobOutcome::failed (OfflineBlockLoop::changedSinceLoadReason);
 
     // The decoder gave up part-way: the file is incomplete through no fault of the disk.
     if (result == OfflineBlockLoop::Result::failed)
@@ -253,6 +257,11 @@ JobOutcome renderExport (OfflineBlockLoop::OpenedSource track, const ExportSourc
 
     if (cancelRequested.load())
         return JobOutcome::cancelled();
+
+    // Looked at once more after the file was finished: what was read must still be the track.
+    // (A target that is the track itself is replaced only after this look.)
+    if (! track.watch.isUnchanged())
+        return JobOutcome::failed (OfflineBlockLoop::changedSinceLoadReason);
 
     // A folder may have taken the name meanwhile; renaming onto an empty one would remove it.
     if (target.isDirectory())

@@ -13,8 +13,8 @@
 // target, and moved onto the target in one rename once the file is known to be whole.
 //
 // Nothing reaches the target unless every write succeeded (also the writer's last ones, made
-// as it closes the file) and the file reads back with the chosen channels, rate, bit depth and
-// length. Any other ending leaves an existing target exactly as it was and removes the
+// as it closes the file), the file reads back with the chosen channels, rate, bit depth and
+// length, and the track's file is still the one the run opened (OfflineBlockLoop). Any other ending leaves an existing target exactly as it was and removes the
 // temporary file. The temporary file sits in the target's own folder, so the final rename never
 // crosses file systems and is atomic.
 //

@@ -38,7 +38,7 @@ OfflineBlockLoop::OpenedSource OfflineBlockLoop::openSource (const juce::File& f
     if (track.reader == nullptr || track.reader->sampleRate != loadedSampleRate)
         return { nullptr, changedSinceLoadReason };
 
-    return { std::move (track.reader), {} };
+    return { std::move (track.reader), {}, TrackWatch (file, track.openedAs) };
 }
 
 double OfflineBlockLoop::progressBeforeBlock (juce::int64 blockIndex, juce::int64 totalSamples) noexcept

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "jobs/FileState.h"
 #include "processing/ProcessingChain.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <type_traits>
 
@@ -20,12 +22,38 @@
 // the track the chain is run on as much silence again, which pushes out the track's last
 // samples. What is handed over then matches the track sample for sample and in length.
 //
+// A track file rewritten while a run reads it (cut short, or overwritten in place by another
+// recording) is read on as if nothing had happened: the WAV and AIFF readers fill what the file
+// no longer holds with silence and report success. Only the file itself tells, so the loop looks
+// at it about once a second and after its last read, and ends when it is no longer the file the
+// run opened (TrackWatch). A file deleted or renamed away is still read whole through the open
+// reader, but it too is no longer the track at its path when the run ends.
+//
 // Runs on the job's thread; never waits for the message thread. Progress is published before
 // each block; a cancel request is honoured after the block that is running when it arrives; a
 // block the decoder cannot deliver ends the loop.
 
 namespace tavrel
 {
+
+/** A job's track file as the run found it just before opening it. A watch of no file (a
+    reader from elsewhere) never sees a change. */
+class TrackWatch
+{
+public:
+    TrackWatch() = default;
+    TrackWatch (const juce::File& trackFile, const FileState& stateWhenOpened)
+        : file (trackFile), openedAs (stateWhenOpened), watching (true) {}
+
+    /** Whether the file at the track's path is still the one the run opened: there, with the
+        same size and modification time. Looks now. */
+    bool isUnchanged() const { return ! watching || FileState::of (file).isSameRegularFileAs (openedAs); }
+
+private:
+    juce::File file;
+    FileState openedAs;
+    bool watching = false;
+};
 
 class OfflineBlockLoop
 {
@@ -42,8 +70,9 @@ public:
     {
         completed,
         cancelled,
-        failed,   // the decoder could not deliver a block
-        stopped   // the job's block handler asked to end
+        failed,       // the decoder could not deliver a block
+        stopped,      // the job's block handler asked to end
+        trackChanged  // the track's file is no longer the one the run opened
     };
 
     /** The chain settings a job was prepared with. */
@@ -56,16 +85,18 @@ public:
     };
 
     // Why a job could not use its track, in words for the user: the first two from opening it
-    // (OpenedSource), the last for a run that ended on Result::failed.
+    // (OpenedSource), the second also for a run that ended on Result::trackChanged, the last for
+    // one that ended on Result::failed.
     static const juce::String cannotOpenReason;
     static const juce::String changedSinceLoadReason;
     static const juce::String cannotReadReason;
 
-    /** A job's track: the reader, or none and why. */
+    /** A job's track: the reader and its file's watch, or none and why. */
     struct OpenedSource
     {
         std::unique_ptr<juce::AudioFormatReader> reader;
         juce::String failureReason; // empty with a reader
+        TrackWatch watch {};
     };
 
     /** Opens a track with the framework's basic formats as the window opens one (openTrack);
@@ -82,15 +113,21 @@ public:
         in single precision, so the last block shows less than 100. */
     static double progressBeforeBlock (juce::int64 blockIndex, juce::int64 totalSamples) noexcept;
 
+    /** How often a run looks at its track's file while it reads it. */
+    static constexpr std::chrono::milliseconds watchInterval { 1000 };
+
     /** Runs the whole track. useBlock (const juce::AudioSourceChannelInfo&) receives each
         processed block (two channels; a mono track arrives in both); when it returns a bool,
         false ends the loop at once. With alignWithTrack the first blocks may start after
-        sample 0 of their buffer, or be left out while the latency is skipped. */
+        sample 0 of their buffer, or be left out while the latency is skipped. The watch is
+        asked now and then and after the last read whether the track's file is unchanged. */
     template <typename UseBlock>
     static Result run (juce::AudioFormatReader& reader, ProcessingChain& chain, const Settings& settings,
                        const std::atomic<bool>& cancelRequested, std::atomic<double>& progressPercent,
-                       UseBlock&& useBlock)
+                       UseBlock&& useBlock, const TrackWatch& watch = TrackWatch())
     {
+        using Clock = std::chrono::steady_clock;
+
         const juce::int64 length = reader.lengthInSamples;
         const juce::int64 wholeBlocks = length / blockSize;
         const int remainder = (int) (length - wholeBlocks * blockSize);
@@ -121,13 +158,24 @@ public:
                 return (useBlock (block), true);
         };
 
+        auto nextLook = Clock::now() + watchInterval;
+
         for (juce::int64 i = 0; i < numBlocks; ++i)
         {
             const int numSamples = i < wholeBlocks ? blockSize : remainder;
             // A decoder that gives up part-way would leave the rest of the track as whatever
             // the buffer held: stop rather than process made-up audio.
             if (! reader.read (&work, 0, numSamples, i * blockSize, true, true))
-                return Result::failed;
+                return watch.isUnchanged() ? Result::failed : Result::trackChanged;
+
+            // Looked at after the read, so that the last look follows the last read.
+            if (i + 1 == numBlocks || Clock::now() >= nextLook)
+            {
+                if (! watch.isUnchanged())
+                    return Result::trackChanged;
+
+                nextLook = Clock::now() + watchInterval;
+            }
 
             progressPercent.store (progressBeforeBlock (i, length));
 

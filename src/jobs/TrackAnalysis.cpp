@@ -16,12 +16,15 @@ void TrackAnalysis::prepare (const ProcessingParameters& parameters, const juce:
 
 JobOutcome TrackAnalysis::run (JobRun& job)
 {
-    const auto track = OfflineBlockLoop::openSource (sourceFile, sourceSampleRate);
+    return run (job, OfflineBlockLoop::openSource (sourceFile, sourceSampleRate));
+}
 
+JobOutcome TrackAnalysis::run (JobRun& job, OfflineBlockLoop::OpenedSource track)
+{
     if (track.reader == nullptr)
         return JobOutcome::failed (track.failureReason);
 
-    return measure (*track.reader, job, [] (const juce::AudioSourceChannelInfo&) {});
+    return measure (*track.reader, job, [] (const juce::AudioSourceChannelInfo&) {}, track.watch);
 }
 
 void TrackAnalysis::keepResults (double elapsedSeconds, double lengthInSamples) noexcept

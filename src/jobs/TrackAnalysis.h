@@ -59,11 +59,15 @@ public:
         reasons when the track cannot be used); the caller publishes it. */
     JobOutcome run (JobRun& job);
 
+    /** The same with the track opened by the caller; the prepared file is not looked at. */
+    JobOutcome run (JobRun& job, OfflineBlockLoop::OpenedSource track);
+
     /** Measures a track that is already open at the prepared rate; measuredBlock
         (const juce::AudioSourceChannelInfo&) sees every block after the chain, as the meter
-        measured it. */
+        measured it. A track whose file the watch sees changed fails and keeps no results. */
     template <typename MeasuredBlock>
-    JobOutcome measure (juce::AudioFormatReader& reader, JobRun& job, MeasuredBlock&& measuredBlock)
+    JobOutcome measure (juce::AudioFormatReader& reader, JobRun& job, MeasuredBlock&& measuredBlock,
+                        const TrackWatch& watch = TrackWatch())
     {
         const auto start = std::chrono::steady_clock::now();
         const auto loopResult = OfflineBlockLoop::run (reader, chain, loopSettings, job.cancelRequested, job.progressPercent,
@@ -71,10 +75,14 @@ public:
                                                        {
                                                            loudnessMeter.calculate (block);
                                                            measuredBlock (block);
-                                                       });
+                                                       },
+                                                       watch);
 
         if (loopResult == OfflineBlockLoop::Result::failed)
             return JobOutcome::failed (OfflineBlockLoop::cannotReadReason);
+
+        if (loopResult == OfflineBlockLoop::Result::trackChanged)
+            return JobOutcome::failed (OfflineBlockLoop::changedSinceLoadReason);
 
         // A request that arrives after the last block still counts: the user no longer wants
         // to see this result.

@@ -113,10 +113,15 @@ namespace
 
 OpenedTrack openTrack (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    if (isOtherThanRegularFile (file))
+    // Looked at before it is opened: a change made after this look shows in a later one.
+    const auto openedAs = FileState::of (file);
+
+    if (openedAs.isOtherThanRegularFile())
         return { nullptr, OpenedTrack::Refusal::notRegularFile };
 
-    return openRegularFile (formats, file);
+    auto track = openRegularFile (formats, file);
+    track.openedAs = openedAs;
+    return track;
 }
 
 } // namespace tavrel

@@ -49,6 +49,10 @@ struct OpenedTrack
     // The sample size the header gives (for the window's message on an undecodable one).
     unsigned int bitsPerSample = 0;
     bool floatingPoint = false;
+
+    // The file as it was just before it was opened, for whoever wants to tell later whether
+    // it has been rewritten since.
+    FileState openedAs {};
 };
 
 /** Opens the file with the first registered format that reads it (as

@@ -63,21 +63,30 @@ inline ExportSource sourceFor (const juce::File& track, double rate, AudioProces
     return { track, rate, slot, mode };
 }
 
+/** One export on the calling thread with a chain prepared from the parameters, of a track
+    the caller opened (the source's file is not looked at). */
+inline JobOutcome exportOpenedTrack (OfflineBlockLoop::OpenedSource track, const ExportSource& source,
+                                     const ExportSettings& settings, const ProcessingParameters& parameters = {},
+                                     bool cancelAtOnce = false)
+{
+    ProcessingChain chain;
+    chain.prepare (parameters, source.sourceSampleRate, 1024);
+    std::atomic<bool> cancel { cancelAtOnce };
+    std::atomic<double> progress { 0.0 };
+    return renderExport (std::move (track), source, settings, chain, cancel, progress);
+}
+
 /** One export on the calling thread with a chain prepared from the parameters. The track is
     read from the given reader, or else opened from the source's file. */
 inline JobOutcome exportTrack (const ExportSource& source, const ExportSettings& settings,
                                const ProcessingParameters& parameters = {}, bool cancelAtOnce = false,
                                std::unique_ptr<juce::AudioFormatReader> track = {})
 {
-    ProcessingChain chain;
-    chain.prepare (parameters, source.sourceSampleRate, 1024);
-    std::atomic<bool> cancel { cancelAtOnce };
-    std::atomic<double> progress { 0.0 };
-
     if (track != nullptr)
-        return renderExport ({ std::move (track), {} }, source, settings, chain, cancel, progress);
+        return exportOpenedTrack ({ std::move (track), {} }, source, settings, parameters, cancelAtOnce);
 
-    return renderExport (source, settings, chain, cancel, progress);
+    return exportOpenedTrack (OfflineBlockLoop::openSource (source.sourceFile, source.sourceSampleRate), source,
+                              settings, parameters, cancelAtOnce);
 }
 
 } // namespace tavrel::test

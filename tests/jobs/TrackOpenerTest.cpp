@@ -211,6 +211,7 @@ TEST (TrackOpener, ALinkToATrackIsTheTrack)
     const auto opened = open (inTracks ("link.wav"));
     ASSERT_NE (opened.reader, nullptr);
     EXPECT_EQ (opened.reader->lengthInSamples, 4410);
+    EXPECT_TRUE (opened.openedAs.isSameRegularFileAs (FileState::of (track))) << "the state noted is the track's own";
 }
 
 } // namespace
