@@ -52,11 +52,10 @@ public:
         return track->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
     }
 
-    bool changed = false;
-
 private:
     std::unique_ptr<juce::AudioFormatReader> track;
     std::function<void()> change;
+    bool changed = false;
 };
 
 /** The file's bytes replaced in place: the same file, now holding the other file's bytes. */
@@ -84,19 +83,23 @@ public: // for the table of changes below
         other = test::writeTrack (folder.getSiblingFile ("other.wav"), test::noiseTrack (1, 5000), 48000.0, 16);
     }
 
-    /** The track as a job's run opens it, its reader changing the file as asked. */
+    /** The track as a job's run opens it, its reader changing the file as asked (the run
+        destroys the reader before it ends: changeMade tells afterwards). */
     OfflineBlockLoop::OpenedSource openChanging (std::function<void()> change)
     {
+        changeMade = false;
         auto opened = OfflineBlockLoop::openSource (track, 44100.0);
         EXPECT_NE (opened.reader, nullptr);
-        auto reader = std::make_unique<ChangingReader> (std::move (opened.reader), std::move (change));
-        changingReader = reader.get();
-        opened.reader = std::move (reader);
+        opened.reader = std::make_unique<ChangingReader> (std::move (opened.reader), [this, change]
+        {
+            change();
+            changeMade = true;
+        });
         return opened;
     }
 
     juce::File folder, track, target, other;
-    ChangingReader* changingReader = nullptr;
+    bool changeMade = false;
 };
 
 struct Change
@@ -152,7 +155,7 @@ TEST_F (TrackFileChanges, EndBothJobsWithTheChangedTracksReasonAndReplaceNothing
                 outcome = analysis.run (run, std::move (opened));
             }
 
-            EXPECT_TRUE (changingReader->changed) << "the change was made during the run";
+            EXPECT_TRUE (changeMade) << "the change was made during the run";
             EXPECT_FALSE (folder.getChildFile (temporaryExportFileName).exists());
 
             if (! changes)
