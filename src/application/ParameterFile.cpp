@@ -211,8 +211,9 @@ LoadResult decode (const void* data, size_t numBytes, const ProcessingParameters
 
 LoadResult load (const juce::File& source, const ProcessingParameters& current, double deviceSampleRate)
 {
-    // A pipe would hold the window until some program wrote into it, a device might never end.
-    if (! source.existsAsFile() || isOtherThanRegularFile (source))
+    // Nor a pipe, which would hold the window until some program wrote into it, nor a device,
+    // which might never end.
+    if (! FileState::of (source).isRegularFile())
         return refused (unreadableText);
 
     juce::FileInputStream in (source);

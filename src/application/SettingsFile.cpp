@@ -93,7 +93,9 @@ namespace
         const auto file = settingsFile();
 
         // A pipe in the file's place would hold every start until some program wrote into it.
-        if (! file.existsAsFile() || isOtherThanRegularFile (file) || file.getSize() > maximumFileBytes)
+        const auto state = FileState::of (file);
+
+        if (! state.isRegularFile() || state.size > maximumFileBytes)
             return nullptr;
 
         if (! parserTakesSafely (file.loadFileAsString().toRawUTF8()))

@@ -14,9 +14,10 @@
 //
 // Nothing reaches the target unless every write succeeded (also the writer's last ones, made
 // as it closes the file), the file reads back with the chosen channels, rate, bit depth and
-// length, and the track's file is still the one the run opened (OfflineBlockLoop). Any other ending leaves an existing target exactly as it was and removes the
-// temporary file. The temporary file sits in the target's own folder, so the final rename never
-// crosses file systems and is atomic.
+// length, and the track's file is still the one the run opened (OfflineBlockLoop). Any other
+// ending leaves an existing target exactly as it was and removes the temporary file. The
+// temporary file sits in the target's own folder, so the final rename never crosses file
+// systems and is atomic.
 //
 // What comes out matches the track sample for sample: the remainder after the last whole
 // block is written, the limiter's look-ahead is taken out, and a converted file holds

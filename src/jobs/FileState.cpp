@@ -27,13 +27,8 @@ FileState FileState::of (const juce::File& file)
 
 bool FileState::isSameRegularFileAs (const FileState& other) const noexcept
 {
-    return kind == Kind::regularFile && other.kind == Kind::regularFile
+    return isRegularFile() && other.isRegularFile()
         && size == other.size && modifiedNanoseconds == other.modifiedNanoseconds;
-}
-
-bool isOtherThanRegularFile (const juce::File& file)
-{
-    return FileState::of (file).isOtherThanRegularFile();
 }
 
 } // namespace tavrel

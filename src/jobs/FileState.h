@@ -36,13 +36,11 @@ struct FileState
     /** Looks at the path now. */
     static FileState of (const juce::File& file);
 
+    bool isRegularFile() const noexcept { return kind == Kind::regularFile; }
     bool isOtherThanRegularFile() const noexcept { return kind == Kind::other; }
 
     /** Both are the same regular file, as far as size and time tell. */
     bool isSameRegularFileAs (const FileState& other) const noexcept;
 };
-
-/** Whether something other than a regular file stands at the path (FileState::isOtherThanRegularFile). */
-bool isOtherThanRegularFile (const juce::File& file);
 
 } // namespace tavrel

@@ -43,16 +43,15 @@ class TrackWatch
 public:
     TrackWatch() = default;
     TrackWatch (const juce::File& trackFile, const FileState& stateWhenOpened)
-        : file (trackFile), openedAs (stateWhenOpened), watching (true) {}
+        : file (trackFile), openedAs (stateWhenOpened) {}
 
     /** Whether the file at the track's path is still the one the run opened: there, with the
         same size and modification time. Looks now. */
-    bool isUnchanged() const { return ! watching || FileState::of (file).isSameRegularFileAs (openedAs); }
+    bool isUnchanged() const { return file == juce::File() || FileState::of (file).isSameRegularFileAs (openedAs); }
 
 private:
     juce::File file;
     FileState openedAs;
-    bool watching = false;
 };
 
 class OfflineBlockLoop
@@ -169,12 +168,12 @@ public:
                 return watch.isUnchanged() ? Result::failed : Result::trackChanged;
 
             // Looked at after the read, so that the last look follows the last read.
-            if (i + 1 == numBlocks || Clock::now() >= nextLook)
+            if (const auto now = Clock::now(); i + 1 == numBlocks || now >= nextLook)
             {
                 if (! watch.isUnchanged())
                     return Result::trackChanged;
 
-                nextLook = Clock::now() + watchInterval;
+                nextLook = now + watchInterval;
             }
 
             progressPercent.store (progressBeforeBlock (i, length));

@@ -311,7 +311,7 @@ TEST (SettingsFile, APipeInItsPlaceReadsAsAFileThatDoesNotParseAndHoldsNoStart)
     }
 
     EXPECT_FALSE (watchdog.releasedAReader()) << "something opened the pipe and waited for a writer";
-    EXPECT_TRUE (isOtherThanRegularFile (sf::settingsFile())) << "still the pipe: no settings file was written in its place";
+    EXPECT_TRUE (FileState::of (sf::settingsFile()).isOtherThanRegularFile()) << "still the pipe: no settings file was written in its place";
 }
 
 TEST (SettingsFile, AWriterAddsAMissingAttributeAfterTheOthers)
