@@ -48,6 +48,7 @@ MainContentComponent::MainContentComponent()
         eulaScreen.setVisible (true);
 
     setWantsKeyboardFocus (true);
+    addMouseListener (&staleDragEnder, true);
 }
 
 MainContentComponent::~MainContentComponent()
@@ -57,6 +58,7 @@ MainContentComponent::~MainContentComponent()
     // no job outlives the members it reads. Then the audio: the source is detached (which
     // releases the transport), the player leaves the device and the device closes. Then the
     // members go in reverse order.
+    removeMouseListener (&staleDragEnder);
     offlineAnalyzer.stopAndWait();
     exportTrack.stopAndWait();
     stopTimer();

@@ -102,12 +102,18 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     // Text drags: none is wanted. The window's peer keeps the target of a file drag that never
-    // ended (its source went away) when a text drag follows, and ends that drag with the text
-    // drag's exit on the same component, taken as a text drag target: so the main component
-    // is one, and its text drag's exit ends the file drag that was still shown.
+    // ended (its source went away) when a text drag follows, and hands that drag's exit or
+    // drop to the same component, taken as a text drag target: so the main component is one,
+    // and a text drag's exit or drop ends the file drag that was still shown.
     bool isInterestedInTextDrag (const juce::String& text) override;
     void textDragExit (const juce::String& text) override;
     void textDropped (const juce::String& text, int x, int y) override;
+
+    /** A file drag whose source went away (no leave, no drop) is over at the first mouse press
+        or wheel turn anywhere in the window: while a drag runs, its source holds the pointer
+        and the window gets neither. Hides the drop veil and ends the drag in the window's
+        peer, so that the next drag starts afresh. Does nothing while the veil is hidden. */
+    void endStaleFileDrag();
 
     /** Opens a track and installs it in the transport, stopped at its start, with the chain
         prepared again. A file that no format reads changes nothing; one with more than two
@@ -446,6 +452,19 @@ private:
     juce::TextButton settingsButton, analyzeButton;
     juce::Label helpLabel;
     bool seekBarDragging = false;
+
+    // Dropped files: the paths of the drag that showed the veil, and a listener to every press
+    // and wheel turn in the window (the overlays' included), which ends a drag left behind.
+    struct StaleDragEnder final : juce::MouseListener
+    {
+        explicit StaleDragEnder (MainContentComponent& c) : owner (c) {}
+        void mouseDown (const juce::MouseEvent&) override { owner.endStaleFileDrag(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { owner.endStaleFileDrag(); }
+        MainContentComponent& owner;
+    };
+
+    juce::StringArray veilDragFiles;
+    StaleDragEnder staleDragEnder { *this };
 
     // Help line.
     FadeAnimator helpAnimator;

@@ -154,7 +154,10 @@ void MainContentComponent::fileDragEnter (const juce::StringArray& files, int, i
         return;
 
     if (isSupportedAudioFile (files.isEmpty() ? juce::String() : files[0]))
+    {
+        veilDragFiles = files;
         fileDragScreen.setVisible (true);
+    }
 }
 
 void MainContentComponent::fileDragExit (const juce::StringArray&)
@@ -194,6 +197,24 @@ void MainContentComponent::textDragExit (const juce::String&)
 
 void MainContentComponent::textDropped (const juce::String&, int, int)
 {
+    // The peer hands a text drop to the target of a file drag that never ended without asking
+    // whether it wants text: that drag is over too. The text itself is of no use here.
+    fileDragScreen.setVisible (false);
+}
+
+void MainContentComponent::endStaleFileDrag()
+{
+    if (! fileDragScreen.isVisible())
+        return;
+
+    // Not on a mouse move: the framework sends the component under the pointer a move of its
+    // own whenever a component is shown or hidden (the veil included), also during a real drag.
+    fileDragScreen.setVisible (false);
+
+    // The peer still holds this component as the drag's target; its exit lets it go (and calls
+    // fileDragExit), so the next drag enters afresh and shows the veil again.
+    if (auto* peer = getPeer())
+        peer->handleDragExit ({ veilDragFiles, {}, {} });
 }
 
 //==============================================================================

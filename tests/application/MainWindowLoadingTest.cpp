@@ -8,6 +8,7 @@
 #include "application/SettingsFile.h"
 #include "jobs/ExportTestSupport.h"
 #include "jobs/TrackAnalysis.h"
+#include "support/ComponentSearch.h"
 #include "support/DamagedTracks.h"
 #include "support/MessageLoop.h"
 #include "support/NamedPipe.h"
@@ -109,6 +110,155 @@ TEST_F (MainWindowLoading, AFileDragThatNeverEndedIsEndedByATextDragsExit)
         EXPECT_EQ (component().getTrackFile(), track) << "an ordinary drop after it loads its track";
     }
 }
+
+// A drag whose source went away mid-drag, on the real component in a desktop window, through
+// the window's peer as the system's drag messages and mouse events arrive.
+struct StaleDragFixture : TrackFixture
+{
+    using DragInfo = juce::ComponentPeer::DragInfo;
+
+    void SetUp() override
+    {
+        h.showInWindow();
+        peer = component().getPeer();
+        ASSERT_NE (peer, nullptr);
+    }
+
+    const juce::Component& veil() { return h.find<juce::Component> ("fileDragScreen"); }
+
+    /** A point of a control in the peer's coordinates. */
+    juce::Point<int> centreOf (const juce::String& id)
+    {
+        return h.find<juce::Component> (id).getScreenBounds().getCentre() - peer->getBounds().getPosition();
+    }
+
+    static DragInfo fileDrag (const juce::File& track) { return { { track.getFullPathName() }, {}, { 500, 300 } }; }
+
+    /** A file drag's enter and move, and then nothing: its source died. */
+    void leaveADragBehind()
+    {
+        const auto abandoned = writeNoiseTrack ("abandoned.wav", 2, 0.5);
+        peer->handleDragMove (fileDrag (abandoned));
+        peer->handleDragMove (fileDrag (abandoned));
+        ASSERT_TRUE (veil().isVisible());
+    }
+
+    /** A whole drag after it: the veil shows while it moves, and its drop loads the track. */
+    void dragAndDropATrack()
+    {
+        const auto track = writeNoiseTrack ("dropped.wav", 2, 0.5);
+        peer->handleDragMove (fileDrag (track));
+        peer->handleDragMove (fileDrag (track));
+        EXPECT_TRUE (veil().isVisible()) << "the next drag shows the veil again";
+        peer->handleDragDrop (fileDrag (track));
+        h.pumpMessages();
+        EXPECT_FALSE (veil().isVisible());
+        EXPECT_EQ (component().getTrackFile(), track) << "and its drop loads its track";
+    }
+
+    juce::ComponentPeer* peer = nullptr;
+};
+
+using MainWindowStaleDrag = StaleDragFixture;
+
+TEST_F (MainWindowStaleDrag, ATextDropEndsIt)
+{
+    leaveADragBehind();
+
+    // The peer hands the text to the old drag's target without asking whether it wants text.
+    const DragInfo textDrag { {}, "plain text", { 500, 300 } };
+    peer->handleDragMove (textDrag);
+    peer->handleDragDrop (textDrag);
+    h.pumpMessages();
+
+    EXPECT_FALSE (veil().isVisible());
+    EXPECT_EQ (component().getTrackFile(), juce::File()) << "the text loads nothing";
+    dragAndDropATrack();
+}
+
+TEST_F (MainWindowStaleDrag, AMoveKeepsTheVeilOfADragThatRuns)
+{
+    // The pointer rested over the window before the drag: showing the veil makes the framework
+    // send the component under that point a mouse move of its own, which must not end the drag.
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centreOf ("masterVolumeSlider").toFloat(), {},
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+    const auto track = writeNoiseTrack ("dragged.wav", 2, 0.5);
+    peer->handleDragMove (fileDrag (track));
+    peer->handleDragMove (fileDrag (track));
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return veil().isMouseOver() || ! veil().isVisible(); }));
+    h.pumpMessages();
+    EXPECT_TRUE (veil().isVisible()) << "the framework's own move ended the drag";
+    peer->handleDragMove ({ { track.getFullPathName() }, {}, { 510, 310 } });
+    h.pumpMessages();
+    EXPECT_TRUE (veil().isVisible());
+
+    peer->handleDragDrop (fileDrag (track));
+    h.pumpMessages();
+    EXPECT_FALSE (veil().isVisible());
+    EXPECT_EQ (component().getTrackFile(), track);
+}
+
+// What ends a drag left behind: the first press or wheel turn in the window.
+struct StaleDragEnding
+{
+    const char* name;
+    std::function<void (juce::ComponentPeer&, juce::Point<float>)> act;
+};
+
+void PrintTo (const StaleDragEnding& e, std::ostream* os) { *os << e.name; }
+
+class MainWindowStaleDragEndings : public StaleDragFixture, public testing::WithParamInterface<StaleDragEnding> {};
+
+TEST_P (MainWindowStaleDragEndings, LiftTheVeilAndLetTheWindowWorkAgain)
+{
+    for (const bool agreementShown : { false, true })
+    {
+        SCOPED_TRACE (agreementShown ? "agreement screen shown" : "window past its overlays");
+        h.find<juce::Component> ("eulaScreen").setVisible (agreementShown);
+        leaveADragBehind();
+
+        GetParam().act (*peer, centreOf ("masterVolumeSlider").toFloat());
+        EXPECT_FALSE (veil().isVisible()) << "the veil goes at once";
+
+        if (! agreementShown)
+        {
+            const int dialogsBefore = platform.openDialogs;
+            test::clickAt (component(), centreOf ("loadTrackButton"));
+            h.pumpMessages();
+            EXPECT_EQ (platform.openDialogs, dialogsBefore + 1) << "a click on Load Track reaches the button";
+        }
+
+        dragAndDropATrack();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PressOrWheel, MainWindowStaleDragEndings,
+    testing::Values (
+        StaleDragEnding { "aPress",
+                          [] (juce::ComponentPeer& peer, juce::Point<float> where)
+                          {
+                              const auto time = juce::Time::currentTimeMillis();
+                              const auto source = juce::MouseInputSource::InputSourceType::mouse;
+                              peer.handleMouseEvent (source, where, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                                     juce::MouseInputSource::defaultPressure,
+                                                     juce::MouseInputSource::defaultOrientation, time);
+                              peer.handleMouseEvent (source, where, {}, juce::MouseInputSource::defaultPressure,
+                                                     juce::MouseInputSource::defaultOrientation, time + 1);
+                          } },
+        StaleDragEnding { "aWheelTurn",
+                          [] (juce::ComponentPeer& peer, juce::Point<float> where)
+                          {
+                              juce::MouseWheelDetails wheel;
+                              wheel.deltaX = 0.0f;
+                              wheel.deltaY = 0.25f;
+                              wheel.isReversed = wheel.isSmooth = wheel.isInertial = false;
+                              peer.handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, where,
+                                                     juce::Time::currentTimeMillis(), wheel);
+                          } }),
+    [] (const testing::TestParamInfo<StaleDragEnding>& info) { return std::string (info.param.name); });
 
 // Each drop lands on a window already playing a stereo track.
 struct DropCase
