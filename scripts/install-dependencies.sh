@@ -18,6 +18,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # independent references, used by tests only
     libebur128-dev sox ffmpeg
+    # a real sound server for the end-to-end device test, reached through ALSA's plugin
+    pulseaudio pulseaudio-utils libasound2-plugins
 )
 
 missing=()

@@ -217,6 +217,8 @@ private:
     //==============================================================================
     // Timer (MainWindowTimer.cpp)
     void checkAudioDevice();
+    void watchAudioDevice();
+    void audioDeviceLost();
     void adoptDevice (const juce::String& name, double sampleRate, int blockSize);
     void showTransportPosition (bool updateTimeLabel);
     void showReadouts();
@@ -254,6 +256,7 @@ private:
     void seekBarDragStarted();
     void seekBarDragEnded();
     void requestSeek (double seconds);
+    void stopTransportWhereItIs();
     void applyPendingSeek() noexcept;
     void publishPlaybackPosition() noexcept;
     bool isAudioRunning();
@@ -352,6 +355,11 @@ private:
     double deviceSampleRate = 44100.0;
     juce::String deviceName;
     int deviceBlockSize = 0;
+
+    // A lost device's message in the status line, and the text it replaced, shown again once a
+    // device runs.
+    bool deviceLossShown = false;
+    juce::String statusBeforeDeviceLoss;
 
     // Meter pixel values of the last tick (the runner holds the meter values themselves);
     // until the first tick there are none, and no level bars are drawn.

@@ -1,10 +1,12 @@
 // The main window's 16 ms timer: meters and seek bar every tick, the time label every 3rd,
 // the loudness readouts and the help line every 6th, the audio-device check every 60th; the
-// first tick does everything. Also the adoption of a new device and the chain preparation.
+// first tick does everything. Also the adoption of a new device, the chain preparation, and
+// every tick the watch for a device that has stopped calling back.
 
 #include "application/MainContentComponent.h"
 
 #include "application/NumberText.h"
+#include "platform/GuardedAudioDevice.h"
 
 #include <cmath>
 
@@ -16,10 +18,14 @@ namespace
     constexpr int timeLabelPeriod = 3;
     constexpr int readoutPeriod = 6;
     constexpr int deviceCheckPeriod = 60; // also the length of the tick cycle
+
+    const juce::String deviceStoppedText = "Error: the audio device stopped";
 }
 
 void MainContentComponent::timerCallback()
 {
+    watchAudioDevice();
+
     if (timerTick % deviceCheckPeriod == 0)
         checkAudioDevice();
 
@@ -143,6 +149,50 @@ void MainContentComponent::checkAudioDevice()
     }
 
     deviceLabel.setText (deviceText (deviceName, deviceSampleRate), juce::dontSendNotification);
+}
+
+void MainContentComponent::watchAudioDevice()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    // A device chosen after a loss ends its message once it runs.
+    if (deviceLossShown && device != nullptr && device->isPlaying())
+    {
+        deviceLossShown = false;
+
+        if (statusLabel.getText() == deviceStoppedText)
+            statusLabel.setText (statusBeforeDeviceLoss, juce::dontSendNotification);
+    }
+
+    // Only the platform's devices are watched: the virtual output is ours, and a test that steps
+    // it decides itself when its blocks come.
+    if (auto* guarded = dynamic_cast<GuardedAudioDevice*> (device); guarded != nullptr && guarded->hasStoppedCallingBack())
+        audioDeviceLost();
+}
+
+void MainContentComponent::audioDeviceLost()
+{
+    // Its guard keeps a device that does not answer instead of closing it under its own stuck
+    // thread. From here no block reaches this component until a device is chosen again, and
+    // the settings panel offers every entry as a choice, the lost one included.
+    deviceManager.closeAudioDevice();
+    settingsMenu.updateFromDeviceManager();
+
+    stopTransportWhereItIs();
+
+    {
+        // Prepared afresh, so that nothing of the last blocks (in the filters, the limiter or the
+        // loudness windows) sounds or counts on the next device; the meters at rest now.
+        const RealtimeChainRunner::PreparationGuard guard (chainRunner);
+        prepareProcessingChain (guard);
+        chainRunner.restMeters (guard);
+    }
+
+    if (! deviceLossShown)
+        statusBeforeDeviceLoss = statusLabel.getText();
+
+    deviceLossShown = true;
+    statusLabel.setText (deviceStoppedText, juce::dontSendNotification);
 }
 
 void MainContentComponent::adoptDevice (const juce::String& name, double sampleRate, int blockSize)

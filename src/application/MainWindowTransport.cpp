@@ -344,6 +344,26 @@ void MainContentComponent::requestSeek (double seconds)
     playbackPositionSeconds.store (seconds);
 }
 
+void MainContentComponent::stopTransportWhereItIs()
+{
+    // For a device that was lost, so nothing else touches the transport: stop() would wait a
+    // second for a stopped block that no device renders. Installed afresh, the source stops at
+    // once (at its start, so the position is set again). The block rendered here in between,
+    // without a source, marks the transport as having stopped, as a device's block would:
+    // otherwise the next device would play one more block, fading out, before it goes quiet.
+    if (! transportSource.isPlaying())
+        return;
+
+    const double seconds = getTransportPosition();
+    transportSource.setSource (nullptr);
+    juce::AudioBuffer<float> scratch (2, 1);
+    transportSource.getNextAudioBlock (juce::AudioSourceChannelInfo (scratch));
+    transportSource.setSource (readerSource.get(), 0, nullptr, fileSampleRate, 2);
+    pendingSeekSeconds.store (-1.0);
+    requestSeek (seconds);
+    changeState (Paused);
+}
+
 double MainContentComponent::getTransportPosition() const
 {
     const double pending = pendingSeekSeconds.load();

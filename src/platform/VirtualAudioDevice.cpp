@@ -1,5 +1,7 @@
 #include "platform/VirtualAudioDevice.h"
 
+#include "platform/GuardedAudioDevice.h"
+
 #include <chrono>
 #include <thread>
 
@@ -267,7 +269,11 @@ namespace
 
 void addVirtualOutputType (juce::AudioDeviceManager& deviceManager)
 {
-    // getAvailableDeviceTypes() creates the platform's types first, so a real device is preferred.
+    // The platform's types come first, guarded, so a real device is preferred. (A manager that
+    // has no type yet would create them unguarded at its first scan.)
+    if (deviceManager.getCurrentDeviceTypeObject() == nullptr)
+        addGuardedPlatformDeviceTypes (deviceManager);
+
     if (! hasVirtualType (deviceManager))
         deviceManager.addAudioDeviceType (std::make_unique<VirtualAudioDeviceType>());
 }

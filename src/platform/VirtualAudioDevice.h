@@ -133,7 +133,8 @@ private:
     const VirtualAudioOptions options;
 };
 
-/** Registers the virtual output type beside the platform's own (after them), once. */
+/** Registers the virtual output type beside the platform's own (after them), once; on a manager
+    without any type yet, first the platform's own, guarded (GuardedAudioDevice.h). */
 void addVirtualOutputType (juce::AudioDeviceManager& deviceManager);
 
 /** After the manager was initialised with the virtual type registered: when no device opened,

@@ -63,6 +63,10 @@ public:
         Performs a requested reset first. */
     void calculate (const juce::AudioSourceChannelInfo& bufferToFill);
 
+    /** Every readout back to the floor and the measurement started again, at once. Only by the
+        thread that calls calculate(), or while that thread is kept out. */
+    void resetMeasurement() noexcept;
+
     // Readouts, written by calculate().
     std::atomic<double> maxTruePeak { floorLoudness };          // dBTP since the last reset
     std::atomic<double> momentaryLoudness { floorLoudness };    // LUFS, latest 400 ms
@@ -84,7 +88,6 @@ private:
     static constexpr int shortTermSubBlocks = 30;
     static constexpr float largestMeasuredSample = 1.0e30f;
 
-    void resetMeasurement() noexcept;
     void measurePiece (const juce::AudioBuffer<float>& source, int startSample, int numChannels, int numSamples) noexcept;
     void copyMeasurableSamples (const juce::AudioBuffer<float>& source, int startSample, int numChannels, int numSamples) noexcept;
     void measureTruePeak (int numChannels, int numSamples) noexcept;

@@ -24,10 +24,7 @@ RealtimeChainRunner::RealtimeChainRunner()
             *meter = Ballistics { 0.0, 0.0, 0.0, 0.0, 0.0 };
 
         peakHoldMeter[c].value = peakMeter[c].value = rmsMeter[c].value = silentDb;
-        relaxedStore (peakDb[c], silentDb);
-        relaxedStore (rmsDb[c], silentDb);
-        relaxedStore (softGainReductionDb[c], 0.0);
-        relaxedStore (hardGainReductionDb[c], 0.0);
+        restBlockFigures (c);
         clipIndicator[c].store (false, std::memory_order_relaxed);
         publishMeterValues (c);
     }
@@ -41,6 +38,7 @@ void RealtimeChainRunner::prepare (const PreparationGuard&, const ProcessingPara
     loudnessMeter.initialize (blockSize, deviceSampleRate);
     chain.prepare (parameters, deviceSampleRate, blockSize);
     resetMeters (deviceSampleRate);
+    preparedSampleRate = deviceSampleRate;
 
     for (auto& indicator : clipIndicator)
         indicator.store (false, std::memory_order_relaxed);
@@ -61,6 +59,30 @@ void RealtimeChainRunner::restartMeasurements() noexcept
 
     for (auto& indicator : clipIndicator)
         indicator.store (false, std::memory_order_relaxed);
+}
+
+void RealtimeChainRunner::restMeters (const PreparationGuard&) noexcept
+{
+    // Unprepared, no block ever moved them from rest.
+    if (! prepared.load (std::memory_order_relaxed))
+        return;
+
+    loudnessMeter.resetMeasurement();
+    resetMeters (preparedSampleRate);
+
+    for (int c = 0; c < numMeterChannels; ++c)
+    {
+        restBlockFigures (c);
+        clipIndicator[c].store (false, std::memory_order_relaxed);
+    }
+}
+
+void RealtimeChainRunner::restBlockFigures (int c) noexcept
+{
+    relaxedStore (peakDb[c], silentDb);
+    relaxedStore (rmsDb[c], silentDb);
+    relaxedStore (softGainReductionDb[c], 0.0);
+    relaxedStore (hardGainReductionDb[c], 0.0);
 }
 
 double RealtimeChainRunner::gainReductionDb (double gain) noexcept

@@ -58,6 +58,10 @@ public:
         clip indicators go out. */
     void restartMeasurements() noexcept;
 
+    /** The meters, clip indicators and loudness readouts at rest at once, as if silence had
+        long been playing: for when no device renders blocks any more (it was lost). */
+    void restMeters (const PreparationGuard&) noexcept;
+
     /** The chain, for the controls' direct writes (atomics, setters and filter coefficients
         only; preparation goes through prepare()). */
     ProcessingChain& getChain() noexcept { return chain; }
@@ -109,10 +113,12 @@ private:
     void updateMeters (const juce::AudioSourceChannelInfo& block) noexcept;
     void updateChannelMeters (const juce::AudioSourceChannelInfo& block, int channel) noexcept;
     void resetMeters (double deviceSampleRate) noexcept;
+    void restBlockFigures (int channel) noexcept;
     void publishMeterValues (int channel) noexcept;
 
     std::mutex preparationMutex;
     std::atomic<bool> prepared { false };
+    double preparedSampleRate = 0.0; // written under the guard
 
     ProcessingChain chain;
     LoudnessMeter loudnessMeter;

@@ -40,6 +40,20 @@ screenshot() {
     "$tool" screenshot Tavrel "$TAVREL_TEST_IMAGES/$1.png" || fail "cannot take the screenshot $1"
 }
 
+# past_start_overlays HOME: a settings file there with the agreement accepted and the update
+# reminder postponed, so that only the start screen shows at start.
+past_start_overlays() {
+    mkdir -p "$1/Documents/Olvenic/Tavrel"
+    cat > "$1/Documents/Olvenic/Tavrel/settings.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<tavrel_settings>
+  <file_settings last_file_import_directory="" last_file_export_directory=""/>
+  <upgrade_status last_dismissed="99999999"/>
+  <eula user_accepted_agreement="1"/>
+</tavrel_settings>
+XML
+}
+
 # Sends the close request and expects the application to end with status 0.
 close_app() {
     "$tool" close-window Tavrel || fail "cannot send the close request"

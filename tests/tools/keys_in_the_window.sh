@@ -16,16 +16,7 @@ home=$(mktemp -d)
 trap 'end_session; rm -rf "$home"' EXIT
 open_display
 
-settings_folder="$home/Documents/Olvenic/Tavrel"
-mkdir -p "$settings_folder"
-cat > "$settings_folder/settings.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<tavrel_settings>
-  <file_settings last_file_import_directory="" last_file_export_directory=""/>
-  <upgrade_status last_dismissed="99999999"/>
-  <eula user_accepted_agreement="1"/>
-</tavrel_settings>
-XML
+past_start_overlays "$home"
 
 background=202328                # the start screen's fill
 top_area="0 30 1000 220"

@@ -116,6 +116,19 @@ void SettingsMenu::updateFromDeviceManager()
         }
     }
 
+    refillDeviceSelector();
+
+    // With no device open (none opened, or the last one was lost or refused) nothing is
+    // selected, so that choosing any entry, the one that was open included, opens it.
+    if (deviceManager->getCurrentAudioDevice() == nullptr && audioDeviceSelector.getSelectedId() != 0)
+    {
+        audioDeviceSelector.setSelectedId (0, juce::dontSendNotification);
+        sampleRateSelector.clear (juce::dontSendNotification);
+    }
+}
+
+void SettingsMenu::refillDeviceSelector()
+{
     // Only the current type's devices can be switched to: the manager opens a chosen name with
     // that type. The platform's other types (and ours beside a sound card's) are not listed.
     auto* type = deviceManager->getCurrentDeviceTypeObject();
@@ -180,14 +193,16 @@ bool SettingsMenu::applySetup (const juce::AudioDeviceManager::AudioDeviceSetup&
                                const juce::AudioDeviceManager::AudioDeviceSetup& previous,
                                const juce::String& failureMessage)
 {
+    const bool wasOpen = deviceManager->getCurrentAudioDevice() != nullptr;
+
     if (deviceManager->setAudioDeviceSetup (setup, true).isEmpty())
         return true;
 
     Platform::current().showAlertAsync (APP_ALERT_TITLE, failureMessage);
 
     // A device that fails to open is deleted by the manager, which is then left with none:
-    // one attempt to get the previous device back.
-    if (deviceManager->getCurrentAudioDevice() == nullptr && previous.outputDeviceName.isNotEmpty())
+    // one attempt to get the previous device back, if one was open (not one that was lost).
+    if (wasOpen && deviceManager->getCurrentAudioDevice() == nullptr && previous.outputDeviceName.isNotEmpty())
         deviceManager->setAudioDeviceSetup (previous, true);
 
     if (auto* device = deviceManager->getCurrentAudioDevice())

@@ -30,7 +30,8 @@ public:
     void timerCallback() override;
 
     /** The timer's device work: picks up a rate changed outside the panel and refills the device
-        list when the current device type's names differ from the ones last shown. */
+        list when the current device type's names differ from the ones last shown; with no
+        device open, leaves nothing selected. */
     void updateFromDeviceManager();
 
     /** The export folder stored in the settings file: an absolute path as stored, else (no
@@ -54,6 +55,7 @@ private:
     void audioDeviceSelectorChanged();
     void sampleRateSelectorChanged();
     void fillSampleRateSelector();
+    void refillDeviceSelector();
     /** Applies a setup; on a refusal alerts, tries the previous setup once and returns false. */
     bool applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup,
                      const juce::AudioDeviceManager::AudioDeviceSetup& previous, const juce::String& failureMessage);
