@@ -182,10 +182,11 @@ void MainContentComponent::audioDeviceLost()
 
     {
         // Prepared afresh, so that nothing of the last blocks (in the filters, the limiter or the
-        // loudness windows) sounds or counts on the next device; the meters at rest now.
+        // loudness windows) sounds or counts on the next device; that also rests the meters, and
+        // the readouts go to rest now rather than at a next block.
         const RealtimeChainRunner::PreparationGuard guard (chainRunner);
         prepareProcessingChain (guard);
-        chainRunner.restMeters (guard);
+        chainRunner.resetLoudnessNow (guard);
     }
 
     if (! deviceLossShown)

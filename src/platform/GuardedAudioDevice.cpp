@@ -173,8 +173,7 @@ GuardedAudioDevice::~GuardedAudioDevice()
 
 void GuardedAudioDevice::giveUp()
 {
-    keepForever (std::move (core));
-    core = nullptr;
+    keepForever (std::move (core)); // leaves core empty
 }
 
 bool GuardedAudioDevice::hasStoppedCallingBack() const

@@ -38,7 +38,6 @@ void RealtimeChainRunner::prepare (const PreparationGuard&, const ProcessingPara
     loudnessMeter.initialize (blockSize, deviceSampleRate);
     chain.prepare (parameters, deviceSampleRate, blockSize);
     resetMeters (deviceSampleRate);
-    preparedSampleRate = deviceSampleRate;
 
     for (auto& indicator : clipIndicator)
         indicator.store (false, std::memory_order_relaxed);
@@ -61,20 +60,9 @@ void RealtimeChainRunner::restartMeasurements() noexcept
         indicator.store (false, std::memory_order_relaxed);
 }
 
-void RealtimeChainRunner::restMeters (const PreparationGuard&) noexcept
+void RealtimeChainRunner::resetLoudnessNow (const PreparationGuard&) noexcept
 {
-    // Unprepared, no block ever moved them from rest.
-    if (! prepared.load (std::memory_order_relaxed))
-        return;
-
     loudnessMeter.resetMeasurement();
-    resetMeters (preparedSampleRate);
-
-    for (int c = 0; c < numMeterChannels; ++c)
-    {
-        restBlockFigures (c);
-        clipIndicator[c].store (false, std::memory_order_relaxed);
-    }
 }
 
 void RealtimeChainRunner::restBlockFigures (int c) noexcept
@@ -106,6 +94,7 @@ void RealtimeChainRunner::resetMeters (double deviceSampleRate) noexcept
         hardGainReductionMeter[c] = { 0.0, 1.0, release, hold, hold };
         blockSoftGainMin[c] = chain.limiter.softGainMin[(size_t) c].load (std::memory_order_relaxed);
         blockHardGainMin[c] = chain.limiter.hardGainMin[(size_t) c].load (std::memory_order_relaxed);
+        restBlockFigures (c);
         publishMeterValues (c);
     }
 }

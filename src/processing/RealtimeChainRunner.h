@@ -58,9 +58,9 @@ public:
         clip indicators go out. */
     void restartMeasurements() noexcept;
 
-    /** The meters, clip indicators and loudness readouts at rest at once, as if silence had
-        long been playing: for when no device renders blocks any more (it was lost). */
-    void restMeters (const PreparationGuard&) noexcept;
+    /** The loudness readouts back to the floor at once, where a preparation only asks the next
+        block to reset them: for when no device renders blocks any more (it was lost). */
+    void resetLoudnessNow (const PreparationGuard&) noexcept;
 
     /** The chain, for the controls' direct writes (atomics, setters and filter coefficients
         only; preparation goes through prepare()). */
@@ -118,7 +118,6 @@ private:
 
     std::mutex preparationMutex;
     std::atomic<bool> prepared { false };
-    double preparedSampleRate = 0.0; // written under the guard
 
     ProcessingChain chain;
     LoudnessMeter loudnessMeter;
