@@ -126,8 +126,8 @@ struct GuardedAudioDevice::Core final : juce::AudioIODeviceCallback
         attached = newCallback;
     }
 
-    /** Whether the device, if it runs, calls back: at once when it has lately, else within a
-        second (or a few blocks) of being asked. One that does not is stuck or its thread ended. */
+    /** Whether the device, if it runs, calls back: at once when it has lately, else within the
+        patience (or a few blocks) of being asked. One that does not is stuck or its thread ended. */
     bool answers() const
     {
         if (! watch.isRunning())
@@ -158,6 +158,32 @@ struct GuardedAudioDevice::Core final : juce::AudioIODeviceCallback
 };
 
 const juce::String GuardedAudioDevice::notAnsweringError = "The audio device does not answer";
+
+int GuardedAudioDevice::blockSizeFor (double sampleRate, const juce::Array<int>& availableSizes, int askedSize)
+{
+    constexpr int referenceSize = 512;
+    constexpr double referenceRate = 44100.0;
+
+    if (availableSizes.isEmpty() || ! (sampleRate > 0.0))
+        return askedSize;
+
+    // The device's sizes are not always powers of two (ALSA's step by 64 to 256 above 512), so
+    // the nearest size could last longer than wanted: 576 at 48 kHz, 2 304 at 192 kHz.
+    const double longest = juce::jmax ((double) referenceSize, referenceSize * sampleRate / referenceRate);
+    int within = 0, above = 0, largest = 0;
+
+    for (const int size : availableSizes)
+    {
+        largest = juce::jmax (largest, size);
+
+        if (size >= referenceSize && size <= longest)
+            within = juce::jmax (within, size);
+        else if (size > longest && (above == 0 || size < above))
+            above = size;
+    }
+
+    return within > 0 ? within : (above > 0 ? above : largest);
+}
 
 GuardedAudioDevice::GuardedAudioDevice (std::unique_ptr<juce::AudioIODevice> platformDevice)
     : juce::AudioIODevice (platformDevice->getName(), platformDevice->getTypeName()),
@@ -193,6 +219,9 @@ juce::String GuardedAudioDevice::open (const juce::BigInteger& inputChannels, co
 
     if (core == nullptr)
         return lastError = notAnsweringError;
+
+    // Whatever size the manager carried over from the rate before.
+    bufferSizeSamples = blockSizeFor (sampleRate, core->device->getAvailableBufferSizes(), bufferSizeSamples);
 
     // Started at once with the core as its callback, and kept running until closed: the watch
     // sees every block from here on.
@@ -343,11 +372,29 @@ juce::AudioIODevice* GuardedAudioDeviceType::createDevice (const juce::String& o
     return *made != nullptr ? new GuardedAudioDevice (std::move (*made)) : nullptr;
 }
 
+namespace
+{
+    PlatformDeviceTypesSource& platformDeviceTypesSource()
+    {
+        static PlatformDeviceTypesSource source;
+        return source;
+    }
+}
+
+void setPlatformDeviceTypesSource (PlatformDeviceTypesSource source)
+{
+    platformDeviceTypesSource() = std::move (source);
+}
+
 void addGuardedPlatformDeviceTypes (juce::AudioDeviceManager& deviceManager)
 {
     // A manager of its own only lists the platform's types; the manager given takes them over.
     juce::OwnedArray<juce::AudioIODeviceType> types;
-    juce::AudioDeviceManager().createAudioDeviceTypes (types);
+
+    if (const auto& source = platformDeviceTypesSource())
+        source (types);
+    else
+        juce::AudioDeviceManager().createAudioDeviceTypes (types);
 
     for (auto* type : types)
         deviceManager.addAudioDeviceType (std::make_unique<GuardedAudioDeviceType> (std::unique_ptr<juce::AudioIODeviceType> (type)));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // The platform's sound devices, guarded. A sound server can be killed or stopped and an
@@ -14,14 +15,24 @@
 //
 // A guarded device keeps the platform's device running from its open to its close, with a
 // callback of its own in between, so it always knows when the device last called back:
-//  - a device that has stopped calling back for about two seconds counts as lost (the owner
+//  - a device that has stopped calling back for about four seconds counts as lost (the owner
 //    asks hasStoppedCallingBack() and closes it);
-//  - a device that does not answer (no callback for a while, or none within a second of being
-//    asked) is never closed: it and its callback are kept for the rest of the process, so its
-//    thread finds them whatever it does later;
+//  - a device that does not answer (no callback for that long, or none within three seconds of
+//    being asked) is never closed: it and its callback are kept for the rest of the process, so
+//    its thread finds them whatever it does later;
 //  - the platform's open, close and creation run on a thread of their own: past a deadline the
 //    caller goes on as if they had failed, and what they still use is kept in the same way.
 // So no device ever freezes the message thread for more than a few seconds, or crashes it.
+//
+// A device that works may still go quiet for a while: JUCE's ALSA thread waits up to two
+// seconds for room in the device before each write (snd_pcm_wait), and through a sound
+// server's plugin it waits that long after every start and every underrun, because the plugin
+// reports room only once its stream runs. The loss rule and the patience at a close outlast
+// that wait, so such a device is never taken for a stuck one.
+//
+// A guarded device also asks the platform for blocks that follow the rate (blockSizeFor):
+// a sound server underruns on the short buffers that the default 512 samples make at high
+// rates.
 //
 // Threads. The message thread makes every call but the callbacks, which come on the device's
 // thread; the two share the watch's atomics and the attached callback, handed over under a
@@ -30,15 +41,19 @@
 namespace tavrel
 {
 
-/** When a running device counts as lost: no callback for two seconds, and for a device with
-    long blocks for at least eight block durations. The device's thread reports each callback;
-    the message thread asks. The caller says what time it is. */
+/** When a running device counts as lost: no callback for twice the longest wait of a device
+    that works, and for a device with long blocks for at least eight block durations. The
+    device's thread reports each callback; the message thread asks. The caller says what time
+    it is. */
 class CallbackWatch
 {
 public:
     using Clock = std::chrono::steady_clock;
 
-    static constexpr Clock::duration lossSpan = std::chrono::seconds (2);
+    /** The longest a working platform device goes without a callback on its own: JUCE's ALSA
+        thread waits up to this long for room before a write. */
+    static constexpr Clock::duration platformWait = std::chrono::seconds (2);
+    static constexpr Clock::duration lossSpan = platformWait * 2;
     static constexpr int lossBlocks = 8;
 
     /** The device runs from now, with blocks of this duration. */
@@ -70,8 +85,16 @@ public:
     /** How long the platform's device gets to be created, opened or closed. */
     static constexpr auto answerDeadline = std::chrono::seconds (3);
 
-    /** The least time a running device gets to call back when asked before it is closed. */
-    static constexpr auto answerPatience = std::chrono::seconds (1);
+    /** The least time a running device gets to call back when asked before it is closed: the
+        platform's own wait and a second more. */
+    static constexpr auto answerPatience = CallbackWatch::platformWait + std::chrono::seconds (1);
+
+    /** The block size to ask of a platform device at this rate: the longest of its sizes that
+        lasts no longer than 512 samples at 44.1 kHz, never less than 512 (1 024 at 88.2 and
+        96 kHz, 2 048 at 176.4 and 192 kHz); the smallest above that when it has none between,
+        its largest when all are shorter (a JACK device offers only the size its server runs).
+        The size asked for stands when the device offers none or the rate is unknown. */
+    static int blockSizeFor (double sampleRate, const juce::Array<int>& availableSizes, int askedSize);
 
     /** What open() reports when the device did not answer in time, or no longer can. */
     static const juce::String notAnsweringError;
@@ -155,5 +178,11 @@ private:
 
 /** On a manager that has no device types yet: adds the platform's own types, each guarded. */
 void addGuardedPlatformDeviceTypes (juce::AudioDeviceManager& deviceManager);
+
+/** Where the platform's own types come from: the framework's, unless a test puts types of its
+    own in their place (as a machine with other sound devices would have them); an empty
+    function restores the framework's. Message thread. */
+using PlatformDeviceTypesSource = std::function<void (juce::OwnedArray<juce::AudioIODeviceType>& types)>;
+void setPlatformDeviceTypesSource (PlatformDeviceTypesSource source);
 
 } // namespace tavrel

@@ -53,6 +53,7 @@ struct DeviceLossFixture : TrackFixture
 
     ~DeviceLossFixture() override
     {
+        component().deviceManager.closeAudioDevice(); // while it still calls back, so it closes at once
         faults->retire();
         otherFaults->retire();
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <thread>
 
 namespace tavrel
 {
@@ -35,7 +36,7 @@ void PrintTo (const WatchCase& c, std::ostream* os) { *os << c.name; }
 
 class CallbackWatchLoss : public testing::TestWithParam<WatchCase> {};
 
-TEST_P (CallbackWatchLoss, TakesTwoSecondsOrEightBlocksOfSilence)
+TEST_P (CallbackWatchLoss, TakesFourSecondsOrEightBlocksOfSilence)
 {
     const auto& c = GetParam();
     const auto start = Clock::now();
@@ -49,17 +50,61 @@ TEST_P (CallbackWatchLoss, TakesTwoSecondsOrEightBlocksOfSilence)
 }
 
 constexpr auto shortBlock = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (512 / 44100.0));
-constexpr auto longBlock = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (16384 / 44100.0));
+constexpr auto longBlock = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (32768 / 44100.0));
 
 INSTANTIATE_TEST_SUITE_P (
     Silences, CallbackWatchLoss,
     testing::Values (WatchCase { "aFewLateBlocks", shortBlock, 0ms, 1900ms, false },
-                     WatchCase { "twoSecondsOfSilence", shortBlock, 0ms, 2100ms, true },
-                     WatchCase { "silenceAfterTheLastBlock", shortBlock, 1500ms, 3400ms, false },
-                     WatchCase { "twoSecondsAfterTheLastBlock", shortBlock, 1500ms, 3600ms, true },
-                     WatchCase { "longBlocksGetEightOfThem", longBlock, 0ms, 2900ms, false },
-                     WatchCase { "eightLongBlocksOfSilence", longBlock, 0ms, 3000ms, true }),
+                     // JUCE's ALSA device through a sound server's plugin, after a start or an underrun
+                     WatchCase { "aWaitForRoomInTheSoundServer", shortBlock, 0ms, 2500ms, false },
+                     WatchCase { "fourSecondsOfSilence", shortBlock, 0ms, 4100ms, true },
+                     WatchCase { "silenceAfterTheLastBlock", shortBlock, 1500ms, 5400ms, false },
+                     WatchCase { "fourSecondsAfterTheLastBlock", shortBlock, 1500ms, 5600ms, true },
+                     WatchCase { "longBlocksGetEightOfThem", longBlock, 0ms, 5900ms, false },
+                     WatchCase { "eightLongBlocksOfSilence", longBlock, 0ms, 6000ms, true }),
     [] (const testing::TestParamInfo<WatchCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The block size a platform device is asked for: as long as 512 samples at 44.1 kHz.
+struct BlockSizeCase
+{
+    const char* name;
+    double rate;
+    juce::Array<int> sizes;
+    int expected;
+};
+
+void PrintTo (const BlockSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class GuardedDeviceBlockSize : public testing::TestWithParam<BlockSizeCase> {};
+
+TEST_P (GuardedDeviceBlockSize, LastsAsLongAs512SamplesAt44100)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (GuardedAudioDevice::blockSizeFor (c.rate, c.sizes, 480), c.expected);
+}
+
+const juce::Array<int> alsaSizes = test::UnreliableDeviceType::blockSizes(); // 16 to 6 144, steps of 16 to 256
+const juce::Array<int> powersOfTwo { 64, 128, 256, 512, 1024, 2048, 4096, 8192 };
+
+INSTANTIATE_TEST_SUITE_P (
+    RatesAndSizes, GuardedDeviceBlockSize,
+    testing::Values (BlockSizeCase { "alsaAt44100", 44100.0, alsaSizes, 512 },
+                     BlockSizeCase { "alsaAt48000", 48000.0, alsaSizes, 512 },
+                     BlockSizeCase { "alsaAt88200", 88200.0, alsaSizes, 1024 },
+                     BlockSizeCase { "alsaAt96000", 96000.0, alsaSizes, 1024 },
+                     BlockSizeCase { "alsaAt176400", 176400.0, alsaSizes, 2048 },
+                     BlockSizeCase { "alsaAt192000", 192000.0, alsaSizes, 2048 },
+                     BlockSizeCase { "alsaAt256000", 256000.0, alsaSizes, 2816 },
+                     BlockSizeCase { "alsaAt352800", 352800.0, alsaSizes, 4096 },
+                     BlockSizeCase { "alsaAt384000", 384000.0, alsaSizes, 4352 },
+                     BlockSizeCase { "powersOfTwoAt384000", 384000.0, powersOfTwo, 4096 },
+                     BlockSizeCase { "neverBelow512AtLowRates", 22050.0, powersOfTwo, 512 },
+                     BlockSizeCase { "theNextLongerWhenNoneFits", 96000.0, { 256, 4096 }, 4096 },
+                     BlockSizeCase { "theOnlySizeOfAJackServer", 192000.0, { 256 }, 256 },
+                     BlockSizeCase { "noSizesKeepsTheSizeAskedFor", 192000.0, {}, 480 },
+                     BlockSizeCase { "noRateKeepsTheSizeAskedFor", 0.0, alsaSizes, 480 }),
+    [] (const testing::TestParamInfo<BlockSizeCase>& info) { return std::string (info.param.name); });
 
 TEST (CallbackWatch, IsNeverLostBeforeItStarts)
 {
@@ -93,7 +138,8 @@ struct GuardedDevices : testing::Test
 {
     GuardedDevices()
     {
-        auto unreliable = std::make_unique<test::UnreliableDeviceType> (juce::StringArray { "Unreliable Output" });
+        auto unreliable = std::make_unique<test::UnreliableDeviceType> (juce::StringArray { "Unreliable Output" },
+                                                                        juce::Array<double> { 44100.0, 192000.0 });
         faults = unreliable->faultsOf ("Unreliable Output");
         auto guarded = std::make_unique<GuardedAudioDeviceType> (std::move (unreliable));
         type = guarded.get();
@@ -102,6 +148,7 @@ struct GuardedDevices : testing::Test
 
     ~GuardedDevices() override
     {
+        manager.closeAudioDevice(); // while it still calls back, so it closes at once
         faults->retire();
     }
 
@@ -231,6 +278,43 @@ INSTANTIATE_TEST_SUITE_P (
                      Blocking { "closeOfADeviceThatCallsBack", &test::DeviceFaults::blocksInClose, true },
                      Blocking { "closeOfAStuckDevice", &test::DeviceFaults::blocksInClose, false }),
     [] (const testing::TestParamInfo<Blocking>& info) { return std::string (info.param.name); });
+
+TEST_F (GuardedDevices, AskTheirPlatformDeviceForBlocksThatFollowTheRate)
+{
+    auto device = createDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->open ({}, juce::BigInteger (3), 192000.0, 512), "");
+    EXPECT_EQ (faults->opensAsked().back(), (test::DeviceFaults::OpenRequest { 192000.0, 2048 }));
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 2048) << "and report what it runs with";
+}
+
+TEST_F (GuardedDevices, OneThatWaitsForRoomAfterItsStartIsClosedAtAChangeNotGivenUp)
+{
+    // Quiet after every start, as JUCE's ALSA device is through a sound server's plugin; the
+    // change comes during that wait (two seconds, a little more on a busy machine).
+    faults->pauseAfterStartMs = 2500;
+    ASSERT_EQ (manager.initialise (0, 2, nullptr, false), "");
+    CountingCallback callback;
+    manager.addAudioCallback (&callback);
+
+    auto setup = manager.getAudioDeviceSetup();
+    setup.sampleRate = 192000.0;
+    EXPECT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+    EXPECT_EQ (faults->closesEnded, 1) << "the first one closed, not kept open";
+
+    auto* device = static_cast<GuardedAudioDevice*> (manager.getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getCurrentSampleRate(), 192000.0);
+
+    // Through its wait it is not lost, and then it plays.
+    while (callback.calls == 0)
+    {
+        ASSERT_FALSE (device->hasStoppedCallingBack());
+        std::this_thread::sleep_for (10ms);
+    }
+
+    manager.removeAudioCallback (&callback);
+}
 
 TEST_F (GuardedDevices, ARefusalToOpenIsThePlatformsOwn)
 {

@@ -34,7 +34,7 @@ VirtualAudioOptions MainComponentHarness::unpacedDevice()
 }
 
 MainComponentHarness::MainComponentHarness (VirtualAudioOptions deviceOptions, StartOverlays startOverlays,
-                                            Pacing pacingToUse)
+                                            Pacing pacingToUse, Devices devices)
     : pacing (pacingToUse)
 {
     // The component creates the virtual device type itself, from the default options.
@@ -48,7 +48,8 @@ MainComponentHarness::MainComponentHarness (VirtualAudioOptions deviceOptions, S
     // On a machine with a sound card the real device opened first: tests use the virtual one.
     auto& manager = mainComponent->deviceManager;
 
-    if (auto* opened = manager.getCurrentAudioDevice(); opened != nullptr && dynamic_cast<VirtualAudioDevice*> (opened) == nullptr)
+    if (auto* opened = manager.getCurrentAudioDevice();
+        devices == Devices::virtualOutput && opened != nullptr && dynamic_cast<VirtualAudioDevice*> (opened) == nullptr)
         manager.setCurrentAudioDeviceType (VirtualAudioDeviceType::typeName, true);
 
     mainComponent->stopTimer();

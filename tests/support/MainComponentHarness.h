@@ -56,6 +56,11 @@
 //     h.choose (list, "96 kHz")                            // selects a combo box's item by its text with
 //                                                          // synchronous notification, as a user's choice;
 //                                                          // false when there is no such item
+//     test::MainComponentHarness h ({}, StartOverlays::dismissed, Pacing::realTime, Devices::platform)
+//                                                          // the device the component opened at its start
+//                                                          // kept (a platform device where one opens;
+//                                                          // setPlatformDeviceTypesSource puts a test's own
+//                                                          // types in the platform's place)
 //     h.snapshot ("name")                                  // the component drawn into an image; written as
 //                                                          // name.png into $TAVREL_TEST_IMAGES when set
 //     h.showInWindow()                                     // puts the component into a desktop window
@@ -94,9 +99,16 @@ public:
         realTime // the device's own thread renders them
     };
 
+    enum class Devices
+    {
+        virtualOutput, // the virtual output, whatever the component opened first
+        platform       // what the component opened at its start, as the application does
+    };
+
     explicit MainComponentHarness (VirtualAudioOptions device = unpacedDevice(),
                                    StartOverlays startOverlays = StartOverlays::dismissed,
-                                   Pacing pacing = Pacing::byTest);
+                                   Pacing pacing = Pacing::byTest,
+                                   Devices devices = Devices::virtualOutput);
     ~MainComponentHarness();
 
     MainContentComponent& component() noexcept { return *mainComponent; }

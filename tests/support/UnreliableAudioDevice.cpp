@@ -2,6 +2,7 @@
 
 #include "platform/VirtualAudioDevice.h"
 
+#include <optional>
 #include <thread>
 
 namespace tavrel::test
@@ -13,17 +14,41 @@ void DeviceFaults::blockWhile (const std::atomic<bool>& flag) const
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
+void DeviceFaults::pauseFor (int milliseconds) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+    while (std::chrono::steady_clock::now() < until && ! retired)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+void DeviceFaults::recordOpen (OpenRequest request)
+{
+    const std::lock_guard<std::mutex> lock (opensMutex);
+    opens.push_back (request);
+}
+
+std::vector<DeviceFaults::OpenRequest> DeviceFaults::opensAsked() const
+{
+    const std::lock_guard<std::mutex> lock (opensMutex);
+    return opens;
+}
+
+void PrintTo (const DeviceFaults::OpenRequest& request, std::ostream* os)
+{
+    *os << request.sampleRate << " Hz, " << request.blockSize << " samples";
+}
+
 namespace
 {
-    constexpr double sampleRate = 44100.0;
-    constexpr int blockSize = 512;
+    constexpr int defaultBlockSize = 512;
 
     class UnreliableAudioDevice final : public juce::AudioIODevice, private juce::Thread
     {
     public:
-        UnreliableAudioDevice (const juce::String& name, std::shared_ptr<DeviceFaults> f)
+        UnreliableAudioDevice (const juce::String& name, std::shared_ptr<DeviceFaults> f, const juce::Array<double>& sampleRates)
             : juce::AudioIODevice (name, UnreliableDeviceType::typeName), juce::Thread ("Unreliable device"),
-              faults (std::move (f))
+              faults (std::move (f)), rates (sampleRates), sampleRate (rates[0])
         {
         }
 
@@ -31,18 +56,21 @@ namespace
 
         juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
         juce::StringArray getInputChannelNames() override { return {}; }
-        juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
-        juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
-        int getDefaultBufferSize() override { return blockSize; }
+        juce::Array<double> getAvailableSampleRates() override { return rates; }
+        juce::Array<int> getAvailableBufferSizes() override { return UnreliableDeviceType::blockSizes(); }
+        int getDefaultBufferSize() override { return defaultBlockSize; }
 
-        juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
+        juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double rate, int size) override
         {
             close();
+            faults->recordOpen ({ rate, size });
             faults->blockWhile (faults->blocksInOpen);
 
             if (faults->refusesToOpen)
                 return lastError = "The unreliable device refuses to open";
 
+            sampleRate = rates.contains (rate) ? rate : rates[0];
+            blockSize = UnreliableDeviceType::blockSizes().contains (size) ? size : defaultBlockSize;
             activeOutputs = outputs;
             buffer.setSize (2, blockSize);
             opened = true;
@@ -110,8 +138,11 @@ namespace
         void run() override
         {
             using Clock = BlockPacer::Clock;
-            BlockPacer pacer (std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate)),
-                              Clock::now());
+            const auto blockDuration = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate));
+
+            // Quiet after the start, as in a wait for room that the close does not cut short.
+            faults->pauseFor (faults->pauseAfterStartMs);
+            std::optional<BlockPacer> pacer (std::in_place, blockDuration, Clock::now());
 
             while (! threadShouldExit() && ! faults->retired)
             {
@@ -119,9 +150,15 @@ namespace
                 while (! faults->callsBack)
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-                if (! pacer.takeDueBlock (Clock::now()))
+                if (const int pause = faults->pauseMs.exchange (0); pause > 0)
                 {
-                    std::this_thread::sleep_until (pacer.nextDue());
+                    faults->pauseFor (pause);
+                    pacer.emplace (blockDuration, Clock::now());
+                }
+
+                if (! pacer->takeDueBlock (Clock::now()))
+                {
+                    std::this_thread::sleep_until (pacer->nextDue());
                     continue;
                 }
 
@@ -135,6 +172,9 @@ namespace
         }
 
         const std::shared_ptr<DeviceFaults> faults;
+        const juce::Array<double> rates;
+        double sampleRate;
+        int blockSize = defaultBlockSize;
         bool opened = false;
         juce::String lastError;
         juce::BigInteger activeOutputs;
@@ -144,8 +184,8 @@ namespace
     };
 }
 
-UnreliableDeviceType::UnreliableDeviceType (const juce::StringArray& deviceNames)
-    : juce::AudioIODeviceType (typeName), names (deviceNames)
+UnreliableDeviceType::UnreliableDeviceType (const juce::StringArray& deviceNames, const juce::Array<double>& sampleRates)
+    : juce::AudioIODeviceType (typeName), names (deviceNames), rates (sampleRates)
 {
     for (const auto& name : names)
         faults[name] = std::make_shared<DeviceFaults>();
@@ -169,7 +209,20 @@ juce::AudioIODevice* UnreliableDeviceType::createDevice (const juce::String& out
         return nullptr;
 
     found->second->blockWhile (found->second->blocksInCreation);
-    return new UnreliableAudioDevice (found->first, found->second);
+    return new UnreliableAudioDevice (found->first, found->second, rates);
+}
+
+juce::Array<int> UnreliableDeviceType::blockSizes()
+{
+    juce::Array<int> sizes;
+
+    for (int size = 16; sizes.size() < 50;)
+    {
+        sizes.add (size);
+        size += size < 64 ? 16 : (size < 512 ? 32 : (size < 1024 ? 64 : (size < 2048 ? 128 : 256)));
+    }
+
+    return sizes;
 }
 
 } // namespace tavrel::test

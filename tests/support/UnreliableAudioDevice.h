@@ -5,6 +5,8 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // A device type of the tests' own that stands in for a sound server or an interface that goes
 // away. Its devices are paced by a thread of their own from their open to their close, as the
@@ -16,9 +18,16 @@
 //     faults->blocksInClose = true; // close (or open, or the type's creation) waits for release
 //     faults->release();            // every wait ends, now and later
 //     faults->refusesToOpen = true; // open reports an error
+//     faults->pauseAfterStartMs = 2000; // after every open, quiet that long before its first block
+//     faults->pauseMs = 2000;       // once: quiet that long, then calling back again
 //     faults->retire();             // at the end of a test: every thread of it ends by itself
 //     faults->closedWhileStuck      // whether a close came while it was stuck
+//     faults->opensAsked()          // the rate and block size of every open, in order
 //
+// Its devices offer the rates given to the type and the block sizes JUCE's ALSA device offers
+// (16 to 6 144 samples, in steps that grow from 16 to 256), and run at the rate and size asked
+// for. The pauses are those of JUCE's ALSA device through a sound server's plugin, which waits
+// two seconds for room after every start and every underrun.
 // The faults outlive the type: a device kept by its guard still reads them.
 
 namespace tavrel::test
@@ -31,6 +40,8 @@ struct DeviceFaults
     std::atomic<bool> blocksInCreation { false };
     std::atomic<bool> blocksInOpen { false };
     std::atomic<bool> blocksInClose { false };
+    std::atomic<int> pauseAfterStartMs { 0 };
+    std::atomic<int> pauseMs { 0 };
 
     std::atomic<int> callbacks { 0 };     // blocks delivered by every device of this name
     std::atomic<int> closesEnded { 0 };   // closes that returned
@@ -48,15 +59,34 @@ struct DeviceFaults
     /** Waits while the flag says to and nothing released it. */
     void blockWhile (const std::atomic<bool>& flag) const;
 
+    /** Quiet for that long, unless the test ends first. */
+    void pauseFor (int milliseconds) const;
+
+    struct OpenRequest
+    {
+        double sampleRate;
+        int blockSize;
+        bool operator== (const OpenRequest& other) const { return sampleRate == other.sampleRate && blockSize == other.blockSize; }
+    };
+
+    void recordOpen (OpenRequest request);
+    std::vector<OpenRequest> opensAsked() const;
+
     std::atomic<bool> retired { false };
+
+private:
+    mutable std::mutex opensMutex;
+    std::vector<OpenRequest> opens;
 };
+
+void PrintTo (const DeviceFaults::OpenRequest& request, std::ostream* os);
 
 class UnreliableDeviceType final : public juce::AudioIODeviceType
 {
 public:
     static constexpr const char* typeName = "Unreliable";
 
-    explicit UnreliableDeviceType (const juce::StringArray& deviceNames);
+    explicit UnreliableDeviceType (const juce::StringArray& deviceNames, const juce::Array<double>& sampleRates = { 44100.0 });
 
     std::shared_ptr<DeviceFaults> faultsOf (const juce::String& deviceName) const { return faults.at (deviceName); }
 
@@ -67,8 +97,12 @@ public:
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override;
 
+    /** The block sizes its devices offer: those of JUCE's ALSA device. */
+    static juce::Array<int> blockSizes();
+
 private:
     juce::StringArray names;
+    juce::Array<double> rates;
     std::map<juce::String, std::shared_ptr<DeviceFaults>> faults;
 };
 
