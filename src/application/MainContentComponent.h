@@ -255,6 +255,7 @@ private:
     void changeState (TransportState newState);
     void seekBarDragStarted();
     void seekBarDragEnded();
+    void startPlaying();
     void requestSeek (double seconds);
     void stopTransportWhereItIs();
     void applyPendingSeek() noexcept;

@@ -1,7 +1,7 @@
 // The main window's 16 ms timer: meters and seek bar every tick, the time label every 3rd,
 // the loudness readouts and the help line every 6th, the audio-device check every 60th; the
 // first tick does everything. Also the adoption of a new device, the chain preparation, and
-// every tick the watch for a device that has stopped calling back.
+// every tick the watch for a device that has stopped calling back or for none left open.
 
 #include "application/MainContentComponent.h"
 
@@ -166,7 +166,14 @@ void MainContentComponent::watchAudioDevice()
 
     // Only the platform's devices are watched: the virtual output is ours, and a test that steps
     // it decides itself when its blocks come.
-    if (auto* guarded = dynamic_cast<GuardedAudioDevice*> (device); guarded != nullptr && guarded->hasStoppedCallingBack())
+    // A choice in the settings panel that failed can leave no device open at all (the one
+    // before it was closed for the change): as lost as one that stopped. Without any device
+    // from the start there is nothing to say.
+    auto* guarded = dynamic_cast<GuardedAudioDevice*> (device);
+
+    if (guarded != nullptr && guarded->hasStoppedCallingBack())
+        audioDeviceLost();
+    else if (device == nullptr && ! deviceLossShown && deviceName.isNotEmpty())
         audioDeviceLost();
 }
 

@@ -281,7 +281,16 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
 
 void MainContentComponent::playButtonClicked()
 {
-    changeState (Starting);
+    startPlaying();
+}
+
+void MainContentComponent::startPlaying()
+{
+    // Without a device that runs, the transport would show Playing with a still clock and then
+    // set off by itself once a device is chosen: it stays as it is, and the status line keeps
+    // saying why.
+    if (isAudioRunning())
+        changeState (Starting);
 }
 
 void MainContentComponent::pauseButtonClicked()
@@ -305,7 +314,10 @@ void MainContentComponent::playOrPauseRequested()
     if (state.load() == NoTrack)
         return;
 
-    changeState (state.load() == Playing ? Pausing : Starting);
+    if (state.load() == Playing)
+        changeState (Pausing);
+    else
+        startPlaying();
 }
 
 //==============================================================================

@@ -228,6 +228,78 @@ TEST_F (MainWindowDeviceLoss, AChangeAwayFromAStuckDeviceDoesNotWaitForIt)
 }
 
 //==============================================================================
+// Play with no device that runs: after a loss, or after a choice that failed and left none
+// open (the one before was closed for it, and could not be opened again).
+struct NoDevice
+{
+    const char* name;
+    bool byAFailedChoice;
+};
+
+void PrintTo (const NoDevice& c, std::ostream* os) { *os << c.name; }
+
+class MainWindowPlayWithoutADevice : public DeviceLossFixture, public testing::WithParamInterface<NoDevice>
+{
+protected:
+    void leaveNoDevice()
+    {
+        if (! GetParam().byAFailedChoice)
+            return loseTheDevice();
+
+        faults->refusesToOpen = true;
+        otherFaults->refusesToOpen = true;
+        h.runSettingsMenuDeviceWork();
+        ASSERT_TRUE (h.choose (deviceList(), otherOutput));
+        EXPECT_EQ (platform.alerts, std::vector<juce::String> { deviceAlert });
+        ASSERT_EQ (openDevice(), nullptr);
+        h.tick();
+    }
+};
+
+TEST_P (MainWindowPlayWithoutADevice, LeavesTheTransportPausedUntilADeviceRuns)
+{
+    playATrack();
+    leaveNoDevice();
+    EXPECT_EQ (labelText ("statusLabel"), deviceStopped);
+    EXPECT_EQ (component().getTransportState(), MainContentComponent::Paused);
+    const double pausedAt = transportSeconds();
+    h.tick (3);
+    const auto clock = labelText ("timeLabel");
+
+    h.play();
+    EXPECT_TRUE (h.pressKey (juce::KeyPress (juce::KeyPress::spaceKey)));
+    h.pumpMessages();
+    h.tick (6);
+
+    EXPECT_EQ (component().getTransportState(), MainContentComponent::Paused);
+    EXPECT_TRUE (isEnabled ("playButton"));
+    EXPECT_FALSE (isEnabled ("pauseButton"));
+    EXPECT_EQ (transportSeconds(), pausedAt);
+    EXPECT_EQ (labelText ("timeLabel"), clock);
+    EXPECT_EQ (labelText ("statusLabel"), deviceStopped) << "it keeps saying what is wrong";
+
+    // A device that opens again does not set the transport off by itself; Play does.
+    faults->callsBack = true;
+    faults->refusesToOpen = false;
+    h.runSettingsMenuDeviceWork();
+    ASSERT_TRUE (h.choose (deviceList(), mainOutput));
+    ASSERT_NE (openDevice(), nullptr);
+    const int blocks = faults->callbacks;
+    ASSERT_TRUE (test::waitUntil ([&] { return faults->callbacks > blocks + 10; }));
+    h.tick();
+    EXPECT_EQ (component().getTransportState(), MainContentComponent::Paused);
+    EXPECT_EQ (transportSeconds(), pausedAt);
+
+    h.play();
+    EXPECT_EQ (component().getTransportState(), MainContentComponent::Playing);
+    EXPECT_TRUE (test::waitUntil ([&] { return transportSeconds() > pausedAt + 0.2; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Ways, MainWindowPlayWithoutADevice,
+                          testing::Values (NoDevice { "afterALoss", false }, NoDevice { "afterAFailedChoice", true }),
+                          [] (const testing::TestParamInfo<NoDevice>& info) { return std::string (info.param.name); });
+
+//==============================================================================
 // Closing the window: the main component goes, with a device blocked inside its close.
 struct BlockedClose
 {
