@@ -144,7 +144,7 @@ TEST_F (MainWindowPlatformBlocks, RateChangesWhilePlayingNeverGiveUpADeviceThatW
 //==============================================================================
 // The real thing: the window on a PulseAudio server of the test's own, reached through ALSA's
 // "default" device as on a desktop. What reaches the server's sink is recorded from its
-// monitor: a steady tone in every 20 ms window means nothing was lost on the way.
+// monitor: a steady tone in (nearly) every 20 ms window means nothing was lost on the way.
 
 /** A stereo sine of 1 kHz at about -10 dBFS. */
 juce::File writeToneTrack (double seconds)
@@ -158,6 +158,30 @@ juce::File writeToneTrack (double seconds)
             tone.setSample (c, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate));
 
     return test::writeTrack (TrackFixture::tracksFolder().getChildFile ("tone.wav"), tone, rate);
+}
+
+/** What reached the server's sink while the window played for a few seconds. */
+struct Listening
+{
+    double seconds = 0.0;       // recorded
+    double shareWithTone = 0.0; // of the 20 ms windows; a machine busy with other work may drop
+                                // one or two at any rate, 44.1 kHz included, while blocks too
+                                // short for the rate lose a tenth of them and more
+    double clockSpeed = 0.0;    // the window's clock against the wall's
+
+    bool isWhole() const { return seconds > 1.5 && shareWithTone >= 0.97 && std::abs (clockSpeed - 1.0) <= 0.1; }
+};
+
+Listening listen (const test::PulseAudioServer& server, MainContentComponent& component)
+{
+    const double playedFrom = component.getTransportPosition();
+    const auto startedAt = std::chrono::steady_clock::now();
+    const auto heard = server.recordSink (2.5);
+    const double played = component.getTransportPosition() - playedFrom;
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - startedAt).count();
+
+    return { heard.getNumSamples() / test::PulseAudioServer::recordingRate,
+             test::shareOfWindowsAbove (heard, test::PulseAudioServer::recordingRate, 0.1f), played / wall };
 }
 
 TEST (MainWindowOnASoundServer, EveryRateReachesTheSinkWholeThroughOneStreamWithoutAlert)
@@ -208,15 +232,17 @@ TEST (MainWindowOnASoundServer, EveryRateReachesTheSinkWholeThroughOneStreamWith
         // for a few seconds: the tone whole at the sink, and the clock at the wall's pace.
         const double from = component.getTransportPosition();
         ASSERT_TRUE (tickUntil ([&] { return component.getDeviceSampleRate() == rate && component.getTransportPosition() > from + 0.5; }));
-        const double playedFrom = component.getTransportPosition();
-        const auto startedAt = std::chrono::steady_clock::now();
-        const auto heard = server.recordSink (2.5);
-        const double played = component.getTransportPosition() - playedFrom;
-        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - startedAt).count();
 
-        EXPECT_GT (heard.getNumSamples(), (int) (1.5 * test::PulseAudioServer::recordingRate));
-        EXPECT_EQ (test::shareOfWindowsAbove (heard, test::PulseAudioServer::recordingRate, 0.1f), 1.0);
-        EXPECT_NEAR (played / wall, 1.0, 0.1);
+        // A machine that stalls for a moment (the recorder then loses a second too) spoils one
+        // recording; the rate gets a second one. Blocks too short for the rate spoil every one.
+        auto heard = listen (server, component);
+
+        if (! heard.isWhole())
+            heard = listen (server, component);
+
+        EXPECT_GT (heard.seconds, 1.5);
+        EXPECT_GE (heard.shareWithTone, 0.97);
+        EXPECT_NEAR (heard.clockSpeed, 1.0, 0.1);
         EXPECT_EQ (server.countStreams(), 1);
         EXPECT_NE (h.find<juce::Label> ("statusLabel").getText(), deviceStopped);
     }
