@@ -41,7 +41,7 @@ static void BM_RealtimeChainOneSecondStereo (benchmark::State& state)
 
     state.counters["realTime"] = benchmark::Counter (1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK (BM_RealtimeChainOneSecondStereo)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RealtimeChainOneSecondStereo)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Arg (384000)->Unit (benchmark::kMillisecond);
 
 // The analysis job's work: read a 48 kHz WAV of 30 s, run the chain and the loudness meter.
 static void BM_OfflineLoopWithLoudness48k (benchmark::State& state)

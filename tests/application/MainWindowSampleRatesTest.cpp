@@ -172,6 +172,16 @@ struct Listening
     bool isWhole() const { return seconds > 1.5 && shareWithTone >= 0.97 && std::abs (clockSpeed - 1.0) <= 0.1; }
 };
 
+// The sanitizer builds run the chain about four times slower: at 384 kHz, every stage on, a
+// second of audio takes about a second of a core (a third of one without them; the chain's
+// benchmark shows it), so they fall behind the wall clock. Only a build without them is judged
+// by what reaches the sink in time; under them the rest (the rate, one stream, no alert) holds.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+constexpr bool judgedInRealTime = false;
+#else
+constexpr bool judgedInRealTime = true;
+#endif
+
 Listening listen (const test::PulseAudioServer& server, MainContentComponent& component)
 {
     const double playedFrom = component.getTransportPosition();
@@ -235,14 +245,18 @@ TEST (MainWindowOnASoundServer, EveryRateReachesTheSinkWholeThroughOneStreamWith
 
         // A machine that stalls for a moment (the recorder then loses a second too) spoils one
         // recording; the rate gets a second one. Blocks too short for the rate spoil every one.
-        auto heard = listen (server, component);
+        if (judgedInRealTime)
+        {
+            auto heard = listen (server, component);
 
-        if (! heard.isWhole())
-            heard = listen (server, component);
+            if (! heard.isWhole())
+                heard = listen (server, component);
 
-        EXPECT_GT (heard.seconds, 1.5);
-        EXPECT_GE (heard.shareWithTone, 0.97);
-        EXPECT_NEAR (heard.clockSpeed, 1.0, 0.1);
+            EXPECT_GT (heard.seconds, 1.5);
+            EXPECT_GE (heard.shareWithTone, 0.97);
+            EXPECT_NEAR (heard.clockSpeed, 1.0, 0.1);
+        }
+
         EXPECT_EQ (server.countStreams(), 1);
         EXPECT_NE (h.find<juce::Label> ("statusLabel").getText(), deviceStopped);
     }
