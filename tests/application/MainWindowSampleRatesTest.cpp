@@ -257,7 +257,9 @@ TEST (MainWindowOnASoundServer, EveryRateReachesTheSinkWholeThroughOneStreamWith
             EXPECT_NEAR (heard.clockSpeed, 1.0, 0.1);
         }
 
-        EXPECT_EQ (server.countStreams(), 1);
+        // A stream that underran is made anew by the server's ALSA plugin, so for a moment there
+        // may be none; one left behind stays until the window ends.
+        EXPECT_TRUE (tickUntil ([&] { return server.countStreams() == 1; })) << server.countStreams() << " streams";
         EXPECT_NE (h.find<juce::Label> ("statusLabel").getText(), deviceStopped);
     }
 }
