@@ -169,7 +169,12 @@ struct Listening
                                 // short for the rate lose a tenth of them and more
     double clockSpeed = 0.0;    // the window's clock against the wall's
 
-    bool isWhole() const { return seconds > 1.5 && shareWithTone >= 0.97 && std::abs (clockSpeed - 1.0) <= 0.1; }
+    static constexpr double leastSeconds = 1.5, leastShare = 0.97, clockTolerance = 0.1;
+
+    bool isWhole() const
+    {
+        return seconds > leastSeconds && shareWithTone >= leastShare && std::abs (clockSpeed - 1.0) <= clockTolerance;
+    }
 };
 
 // The sanitizer builds run the chain about four times slower: at 384 kHz, every stage on, a
@@ -252,9 +257,9 @@ TEST (MainWindowOnASoundServer, EveryRateReachesTheSinkWholeThroughOneStreamWith
             if (! heard.isWhole())
                 heard = listen (server, component);
 
-            EXPECT_GT (heard.seconds, 1.5);
-            EXPECT_GE (heard.shareWithTone, 0.97);
-            EXPECT_NEAR (heard.clockSpeed, 1.0, 0.1);
+            EXPECT_GT (heard.seconds, Listening::leastSeconds);
+            EXPECT_GE (heard.shareWithTone, Listening::leastShare);
+            EXPECT_NEAR (heard.clockSpeed, 1.0, Listening::clockTolerance);
         }
 
         // A stream that underran is made anew by the server's ALSA plugin, so for a moment there
